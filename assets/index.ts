@@ -1,0 +1,14 @@
+import { createApp } from 'vue';
+import { createPinia } from 'pinia';
+import { Quasar, Notify, Dialog } from 'quasar';
+import '@quasar/extras/roboto-font/roboto-font.css';
+import '@quasar/extras/material-icons/material-icons.css';
+import 'quasar/src/css/index.sass';
+import App from 'views/App.vue';
+import { createAppRouter } from 'views/router';
+
+const app = createApp(App);
+app.use(Quasar, { plugins: { Notify, Dialog } });
+app.use(createPinia());
+app.use(createAppRouter());
+app.mount('#q-app');

@@ -1,0 +1,48 @@
+import { defineConfig, type Plugin } from 'vite';
+import vue from '@vitejs/plugin-vue';
+import { quasar, transformAssetUrls } from '@quasar/vite-plugin';
+import { readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
+
+const root = path.dirname(new URL(import.meta.url).pathname);
+
+// Leaflet looks its marker images up by name under img/tiled/, so they ship unhashed.
+function leafletImages(): Plugin {
+  const dir = path.join(root, 'node_modules/leaflet/dist/images');
+  return {
+    name: 'pixlore-leaflet-images',
+    apply: 'build',
+    generateBundle() {
+      for (const file of readdirSync(dir)) {
+        this.emitFile({ type: 'asset', fileName: `img/tiled/${file}`, source: readFileSync(path.join(dir, file)) });
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  root: path.join(root, 'assets'),
+  base: './',
+  publicDir: path.join(root, 'assets/public'),
+  plugins: [vue({ template: { transformAssetUrls } }), quasar(), leafletImages()],
+  resolve: {
+    alias: {
+      library: path.join(root, 'library'),
+      views: path.join(root, 'views'),
+    },
+  },
+  server: { port: 9000, strictPort: true },
+  build: {
+    outDir: path.join(root, 'dist/spa'),
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    rolldownOptions: {
+      output: {
+        hashCharacters: 'hex',
+        entryFileNames: 'assets/[name].[hash:8].js',
+        chunkFileNames: 'assets/[name].[hash:8].js',
+        assetFileNames: 'assets/[name].[hash:8][extname]',
+      },
+    },
+  },
+});
