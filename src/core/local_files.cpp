@@ -1,0 +1,36 @@
+#include "core/local_files.hpp"
+
+#include "core/content_type.hpp"
+#include "core/file_io.hpp"
+#include "core/path_text.hpp"
+
+namespace pixlore {
+namespace {
+
+HttpResponse answer(int status, std::string_view pageOrigin) {
+  HttpResponse response;
+  response.status = status;
+  response.headers.emplace_back("Access-Control-Allow-Origin", std::string(pageOrigin));
+  return response;
+}
+
+}  // namespace
+
+HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scope,
+                            std::string_view pageOrigin, std::optional<std::string_view> origin) {
+  if (origin && *origin != pageOrigin) return answer(403, pageOrigin);
+  // The path is one segment: "/" then the encoded absolute path.
+  if (rawPath.starts_with('/')) rawPath.remove_prefix(1);
+  const std::optional<std::string> path = percentDecode(rawPath);
+  if (!path || !checkFilePath(*path) || !scope.admits(*path)) return answer(403, pageOrigin);
+
+  Result<std::string> bytes = readWholeFile(*path);
+  if (!bytes) return answer(404, pageOrigin);
+  HttpResponse response = answer(200, pageOrigin);
+  response.contentType = contentTypeFor(*path);
+  response.headers.emplace_back("Content-Type", response.contentType);
+  response.body = std::move(*bytes);
+  return response;
+}
+
+}  // namespace pixlore

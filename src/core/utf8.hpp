@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pixlore {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
+// The text with each maximal invalid sequence replaced by U+FFFD.
+std::string replaceInvalidUtf8(std::string_view bytes);
+
+}  // namespace pixlore
