@@ -24,7 +24,7 @@ export default defineConfig({
   root: path.join(root, 'assets'),
   base: './',
   publicDir: path.join(root, 'assets/public'),
-  plugins: [vue({ template: { transformAssetUrls } }), quasar(), leafletImages()],
+  plugins: [vue({ template: { transformAssetUrls } }), quasar({ sassVariables: path.join(root, 'assets/quasar-variables.sass') }), leafletImages()],
   resolve: {
     alias: {
       library: path.join(root, 'library'),

@@ -4,6 +4,7 @@ import { Quasar, Notify, Dialog } from 'quasar';
 import '@quasar/extras/roboto-font/roboto-font.css';
 import '@quasar/extras/material-icons/material-icons.css';
 import 'quasar/src/css/index.sass';
+import './app.css';
 import App from 'views/App.vue';
 import { createAppRouter } from 'views/router';
 
