@@ -1,0 +1,25 @@
+// Things the user must be told about, published for the views to show.
+
+export type Notice = { kind: 'unreadableTagFile'; dir: string } | { kind: 'tagFileSaveFailed'; dir: string };
+
+type Listener = (notice: Notice) => void;
+
+const listeners = new Set<Listener>();
+
+/** Subscribes to notices; the returned function unsubscribes. */
+export function onNotice(listener: Listener): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+export function emitNotice(notice: Notice): void {
+  for (const listener of [...listeners]) {
+    try {
+      listener(notice);
+    } catch (err) {
+      console.error('notice listener failed:', err);
+    }
+  }
+}

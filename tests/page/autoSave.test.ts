@@ -1,0 +1,99 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { createPinia, setActivePinia } from 'pinia';
+import { usePhotosStore, type PhotosStore } from 'library/store';
+import { FakeHost, installFakeHost, settle } from './fakeHost';
+
+const A = '/photos/a';
+const B = '/photos/b';
+const EMPTY = '/photos/empty';
+
+let host: FakeHost;
+let store: PhotosStore;
+
+beforeEach(() => {
+  host = installFakeHost();
+  host.photoFolder(A, ['1.jpg', '2.jpg']).photoFolder(B, ['x.png']).folder(EMPTY);
+  host.file(`${B}/.pixlore`, '{"files":[{"name":"x.png","tags":["sea"],"extra":1}]}');
+  setActivePinia(createPinia());
+  store = usePhotosStore();
+});
+
+async function open(folder: string): Promise<void> {
+  await store.loadPhotos(folder);
+  await settle();
+}
+
+describe('automatic save of the tag file', () => {
+  it('leaves the first folder of a run untouched, then writes it on a selection change', async () => {
+    await open(B);
+    expect(host.callsOf('writeText')).toEqual([]);
+    store.state.photos[0].selected = true;
+    await settle();
+    expect(host.writesTo(`${B}/.pixlore`)).toEqual(['{"files":[{"name":"x.png","tags":["sea"]}]}']);
+  });
+
+  it.each([
+    ['a folder with photos', B, '{"files":[{"name":"x.png","tags":["sea"]}]}'],
+    ['a folder without photos', EMPTY, '{"files":[]}'],
+    ['the same folder again', A, '{"files":[]}'],
+  ])('writes %s at once when opened while a folder with photos is open', async (_, folder, text) => {
+    await open(A);
+    await open(folder);
+    expect(host.callsOf('writeText')).toEqual([[`${folder}/.pixlore`, text]]);
+  });
+
+  it('writes nothing when a folder opens while the open folder has no photos', async () => {
+    await open(EMPTY);
+    await open(A);
+    expect(host.callsOf('writeText')).toEqual([]);
+  });
+
+  it.each<[string, (s: PhotosStore) => void]>([
+    ['a filter change', (s) => (s.state.filter = { ...s.state.filter, colors: ['f44336'] })],
+    ['a filter field change', (s) => (s.state.filter.untagged = true)],
+    ['a known tag', (s) => s.addTag('new')],
+    ['the preview', (s) => (s.state.preview = s.state.photos[0])],
+    ['the folder alone', (s) => (s.state.dir = B)],
+    ['assigning a field its current value', (s) => (s.state.photos[0].selected = false)],
+    ['the settings', (s) => (s.state.settings.photosGridColNum = 6)],
+  ])('writes nothing after %s', async (_, change) => {
+    await open(A);
+    change(store);
+    await settle();
+    expect(host.callsOf('writeText')).toEqual([]);
+  });
+
+  it.each<[string, (s: PhotosStore) => void]>([
+    ['the list replaced with equal content', (s) => (s.state.photos = [...s.state.photos])],
+    ['a tag list replaced with equal content', (s) => (s.state.photos[1].tags = [])],
+    ['a colour set', (s) => (s.state.photos[0].color = 'f44336')],
+    ['an emoji set', (s) => (s.state.photos[0].emoji = 128077)],
+    ['a selection toggled twice', (s) => {
+      s.state.photos[0].selected = true;
+      s.state.photos[0].selected = false;
+    }],
+  ])('writes once after %s', async (_, change) => {
+    await open(A);
+    change(store);
+    await settle();
+    expect(host.callsOf('writeText')).toHaveLength(1);
+  });
+
+  it('writes once for many changes in one batch, with the content at the end of the batch', async () => {
+    await open(A);
+    for (const photo of store.state.photos) photo.selected = true;
+    store.state.photos[0].tags = ['b', 'a'];
+    store.state.photos[1].color = '4caf50';
+    await settle();
+    expect(host.callsOf('writeText')).toEqual([
+      [`${A}/.pixlore`, '{"files":[{"name":"1.jpg","tags":["b","a"]},{"name":"2.jpg","tags":[],"color":"4caf50"}]}'],
+    ]);
+  });
+
+  it('writes an empty tag file when the photos are reset while a folder is open', async () => {
+    await open(A);
+    store.reset();
+    await settle();
+    expect(host.writesTo(`${A}/.pixlore`)).toEqual(['{"files":[]}']);
+  });
+});
