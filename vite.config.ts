@@ -32,6 +32,13 @@ export default defineConfig({
     },
   },
   server: { port: 9000, strictPort: true },
+  // Web workers (the metadata parser) ship as module scripts, named like the page's own.
+  worker: {
+    format: 'es',
+    rolldownOptions: {
+      output: { hashCharacters: 'hex', entryFileNames: 'assets/[name].[hash:8].js', chunkFileNames: 'assets/[name].[hash:8].js' },
+    },
+  },
   build: {
     outDir: path.join(root, 'dist/spa'),
     emptyOutDir: true,

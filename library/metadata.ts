@@ -1,0 +1,51 @@
+import ExifReader from 'exifreader';
+
+/** One tag as the metadata reader delivers it: its raw value and readable form. */
+export interface ExifTag {
+  value: unknown;
+  description?: string | number | null;
+}
+
+/** A repeating IPTC tag that occurs more than once arrives as a list of entries. */
+export type ExifEntry = ExifTag | ExifTag[];
+
+/** Tag name → entry, in the reader's order (tag names are never integer-like, so insertion order holds). */
+export type ExifTags = Record<string, ExifEntry>;
+
+export class MetadataError extends Error {
+  override name = 'MetadataError';
+}
+
+// File types the reader recognises that a photo's metadata never comes from:
+// a GIF only yields its header, and a bare XMP packet is not an image.
+const REFUSED_TYPES = new Set(['gif', 'xml']);
+
+function plainTag(tag: unknown): ExifTag {
+  const { value, description } = (tag ?? {}) as ExifTag;
+  return { value, description };
+}
+
+/**
+ * Parses the complete bytes of an image file into its metadata.
+ * Throws a MetadataError for GIF files, unknown formats and files without metadata.
+ */
+export function readMetadata(bytes: ArrayBuffer): ExifTags {
+  let parsed: Record<string, unknown>;
+  try {
+    parsed = ExifReader.load(bytes) as unknown as Record<string, unknown>;
+  } catch (error) {
+    throw new MetadataError(`cannot read metadata: ${(error as Error).message}`);
+  }
+  const fileType = (parsed.FileType as ExifTag | undefined)?.value;
+  if (typeof fileType === 'string' && REFUSED_TYPES.has(fileType)) {
+    throw new MetadataError(`cannot read metadata: ${fileType} files carry none`);
+  }
+  const tags: ExifTags = {};
+  for (const [name, entry] of Object.entries(parsed)) {
+    if (name === 'FileType') continue;
+    // Copies hold only value and description, so the result crosses a worker boundary.
+    tags[name] = Array.isArray(entry) ? entry.map(plainTag) : plainTag(entry);
+  }
+  if (Object.keys(tags).length === 0) throw new MetadataError('cannot read metadata: the file has none');
+  return tags;
+}

@@ -1,0 +1,14 @@
+// Parses photo metadata off the page's thread, so a malformed file cannot freeze the window.
+import { readMetadata } from './metadata';
+import type { MetadataRequest, MetadataAnswer } from './metadataParser';
+
+self.onmessage = (event: MessageEvent<MetadataRequest>) => {
+  const { id, bytes } = event.data;
+  let answer: MetadataAnswer;
+  try {
+    answer = { id, tags: readMetadata(bytes) };
+  } catch (error) {
+    answer = { id, error: (error as Error).message };
+  }
+  self.postMessage(answer);
+};
