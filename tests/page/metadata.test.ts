@@ -11,7 +11,7 @@ let folder: string;
 beforeAll(() => {
   folder = mkdtempSync(path.join(tmpdir(), 'pixlore-metadata-'));
   execFileSync(path.join(__dirname, '../fixtures/make-images.sh'), [folder]);
-});
+}, 120_000);
 afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
 function bytesOf(name: string): ArrayBuffer {
