@@ -2,6 +2,7 @@
 import { defineStore } from 'pinia';
 import { computed, reactive, toRaw, watch } from 'vue';
 import { photoMatchesFilter } from './filtering';
+import { photoOperations } from './operations';
 import { emitNotice } from './notices';
 import { sortedDefault } from './order';
 import { COLOR_PALETTE, EMOJI_PALETTE, getEmojiCode } from './palettes';
@@ -161,6 +162,7 @@ export const usePhotosStore = defineStore('photos', () => {
     addTag,
     replaceKnownTags,
     loadPhotos,
+    ...photoOperations(state, filteredPhotos, replaceKnownTags),
   };
 });
 
