@@ -16,13 +16,21 @@ HttpResponse answer(int status, std::string_view pageOrigin) {
 
 }  // namespace
 
+Result<std::string> admittedLocalPath(std::string_view rawPath, const LocalFileScope& scope) {
+  // The path is one segment: "/" then the encoded absolute path.
+  if (rawPath.starts_with('/')) rawPath.remove_prefix(1);
+  std::optional<std::string> path = percentDecode(rawPath);
+  if (!path || !checkFilePath(*path) || !scope.admits(*path)) {
+    return fail(ErrorKind::Refused, "outside the local-file scope");
+  }
+  return std::move(*path);
+}
+
 HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scope,
                             std::string_view pageOrigin, std::optional<std::string_view> origin) {
   if (origin && *origin != pageOrigin) return answer(403, pageOrigin);
-  // The path is one segment: "/" then the encoded absolute path.
-  if (rawPath.starts_with('/')) rawPath.remove_prefix(1);
-  const std::optional<std::string> path = percentDecode(rawPath);
-  if (!path || !checkFilePath(*path) || !scope.admits(*path)) return answer(403, pageOrigin);
+  const Result<std::string> path = admittedLocalPath(rawPath, scope);
+  if (!path) return answer(403, pageOrigin);
 
   Result<std::string> bytes = readWholeFile(*path);
   if (!bytes) return answer(404, pageOrigin);

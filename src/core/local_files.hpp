@@ -1,12 +1,18 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/http.hpp"
 #include "core/local_file_scope.hpp"
+#include "core/result.hpp"
 
 namespace pixlore {
+
+// The decoded absolute path of a local-file URL's path (still percent-encoded: "/" and the
+// encoded path as one segment), or Refused when it holds ".." or the scope doesn't admit it.
+Result<std::string> admittedLocalPath(std::string_view rawPath, const LocalFileScope& scope);
 
 // Answers an "asset" URL. `rawPath` is the URI path still percent-encoded: "/" followed by
 // the encoded absolute path as one segment. `origin` is the request's Origin header, if any.

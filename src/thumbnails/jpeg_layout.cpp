@@ -1,0 +1,102 @@
+#include "thumbnails/jpeg_layout.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace pixlore {
+namespace {
+
+constexpr std::size_t kHeadBlock = 64 * 1024;
+// A header walk never needs more than this many segments; a file with more is not a photo.
+constexpr int kMaxSegments = 256;
+
+int byteAt(const std::string& bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
+
+bool isFrameMarker(int marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+}  // namespace
+
+std::string MemorySource::read(std::uint64_t offset, std::size_t count) {
+  if (offset >= bytes_.size()) return {};
+  return std::string(bytes_.substr(offset, count));
+}
+
+Result<FileSource> FileSource::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(ErrorKind::NotFound, path + ": can't be opened");
+  return FileSource(fd);
+}
+
+FileSource::FileSource(FileSource&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      head_(std::move(other.head_)),
+      headRead_(other.headRead_) {}
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FileSource::read(std::uint64_t offset, std::size_t count) {
+  if (!headRead_) {
+    headRead_ = true;
+    head_.resize(kHeadBlock);
+    const ssize_t got = ::pread(fd_, head_.data(), head_.size(), 0);
+    head_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  if (offset + count <= head_.size() || head_.size() < kHeadBlock) {
+    return offset >= head_.size() ? std::string() : head_.substr(offset, count);
+  }
+  std::string bytes(count, '\0');
+  const ssize_t got = ::pread(fd_, bytes.data(), count, static_cast<off_t>(offset));
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+Result<JpegLayout> readJpegLayout(ByteSource& source) {
+  const std::string start = source.read(0, 2);
+  if (start.size() < 2 || byteAt(start, 0) != 0xFF || byteAt(start, 1) != 0xD8) {
+    return fail(ErrorKind::Unsupported, "not a JPEG file");
+  }
+  JpegLayout layout;
+  std::uint64_t pos = 2;
+  for (int segment = 0; segment < kMaxSegments; ++segment) {
+    const std::string head = source.read(pos, 4);
+    if (head.size() < 2 || byteAt(head, 0) != 0xFF) {
+      return fail(ErrorKind::Unsupported, "JPEG markers end before the frame header");
+    }
+    const int marker = byteAt(head, 1);
+    if (marker == 0xFF) {  // fill byte before a marker
+      pos += 1;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length field
+      pos += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA || head.size() < 4) {
+      return fail(ErrorKind::Unsupported, "JPEG file without a frame header");
+    }
+    const std::size_t length = static_cast<std::size_t>(byteAt(head, 2) << 8 | byteAt(head, 3));
+    if (length < 2) return fail(ErrorKind::Unsupported, "JPEG segment with a bad length");
+    if (marker == 0xE1 && !layout.exif) {
+      std::string payload = source.read(pos + 4, length - 2);
+      if (payload.size() == length - 2 && payload.starts_with(std::string_view("Exif\0\0", 6))) {
+        layout.exif = std::move(payload);
+      }
+    } else if (isFrameMarker(marker)) {
+      const std::string frame = source.read(pos + 4, 5);
+      if (frame.size() < 5) return fail(ErrorKind::Unsupported, "truncated JPEG frame header");
+      layout.height = byteAt(frame, 1) << 8 | byteAt(frame, 2);
+      layout.width = byteAt(frame, 3) << 8 | byteAt(frame, 4);
+      return layout;
+    }
+    pos += 2 + length;
+  }
+  return fail(ErrorKind::Unsupported, "too many JPEG segments before the frame header");
+}
+
+}  // namespace pixlore

@@ -1,0 +1,86 @@
+#include "thumbnails/thumbnail_service.hpp"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <thread>
+
+#include "core/local_files.hpp"
+#include "thumbnails/thumbnail_request.hpp"
+
+namespace pixlore {
+namespace {
+
+// A thumbnail belongs to one version of the file: a changed file gets a new key.
+std::optional<std::string> cacheKey(const ThumbnailRequest& request, ThumbnailStage stage) {
+  struct stat info {};
+  if (::stat(request.path.c_str(), &info) != 0) return std::nullopt;
+  return request.path + '\n' + std::to_string(request.size) + '\n' +
+         std::to_string(static_cast<int>(stage)) + '\n' + std::to_string(info.st_size) + '\n' +
+         std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
+}
+
+HttpResponse emptyAnswer(int status, std::string_view pageOrigin) {
+  HttpResponse response;
+  response.status = status;
+  response.headers.emplace_back("Access-Control-Allow-Origin", std::string(pageOrigin));
+  return response;
+}
+
+}  // namespace
+
+ThumbnailService::ThumbnailService(const LocalFileScope& scope, std::string pageOrigin,
+                                   std::size_t cacheBytes, unsigned threads)
+    : scope_(scope),
+      pageOrigin_(std::move(pageOrigin)),
+      cache_(cacheBytes),
+      workers_(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
+
+HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_view rawPath) const {
+  if (thumbnail.servesFile()) return serveLocalFile(rawPath, scope_, pageOrigin_);
+  HttpResponse response = emptyAnswer(200, pageOrigin_);
+  response.contentType = thumbnail.contentType;
+  response.headers.emplace_back("Content-Type", thumbnail.contentType);
+  response.body = thumbnail.body;
+  return response;
+}
+
+void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
+                              std::optional<std::string_view> origin, Wanted wanted,
+                              Answer answer) {
+  if (origin && *origin != pageOrigin_) return answer(emptyAnswer(403, pageOrigin_));
+  Result<ThumbnailRequest> request = parseThumbnailRequest(rawPath, query, scope_);
+  if (!request) {
+    const bool refused = request.error().kind == ErrorKind::Refused;
+    return answer(emptyAnswer(refused ? 403 : 400, pageOrigin_));
+  }
+  const std::optional<std::string> decodedKey = cacheKey(*request, ThumbnailStage::Decoded);
+  if (!decodedKey) return answer(emptyAnswer(404, pageOrigin_));
+  // A decoded thumbnail is a better first answer than the embedded one.
+  std::shared_ptr<const Thumbnail> cached = cache_.find(*decodedKey);
+  std::optional<std::string> embeddedKey;
+  if (!cached && request->stage == ThumbnailStage::Embedded) {
+    embeddedKey = cacheKey(*request, ThumbnailStage::Embedded);
+    if (embeddedKey) cached = cache_.find(*embeddedKey);
+  }
+  if (cached && !cached->servesFile()) return answer(respond(*cached, rawPath));
+
+  // Decoding, and reading a whole file when that is the answer, happen on a worker.
+  const ThumbnailStage lane = request->stage;
+  workers_.submit(lane, [this, request = std::move(*request), raw = std::string(rawPath),
+                         cached = std::move(cached), decodedKey = *decodedKey,
+                         embeddedKey = std::move(embeddedKey), wanted = std::move(wanted),
+                         answer = std::move(answer)] {
+    if (wanted && !wanted()) return;
+    std::shared_ptr<const Thumbnail> made = cached;
+    if (!made) {
+      made = std::make_shared<const Thumbnail>(
+          makeThumbnail(request.path, request.size, request.stage));
+      const bool embedded = made->stage == ThumbnailStage::Embedded;
+      cache_.store(embedded && embeddedKey ? *embeddedKey : decodedKey, made);
+    }
+    answer(respond(*made, raw));
+  });
+}
+
+}  // namespace pixlore

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "thumbnails/thumbnailer.hpp"
+
+namespace pixlore {
+
+// Worker threads for thumbnails. Embedded thumbnails (cheap, what a tile shows first) go before
+// decodes; within each kind the newest job goes first, since the tiles the user just scrolled
+// to asked last.
+class ThumbnailWorkers {
+ public:
+  explicit ThumbnailWorkers(unsigned threads);
+  ~ThumbnailWorkers();  // drops the jobs not started, waits for the running ones
+  ThumbnailWorkers(const ThumbnailWorkers&) = delete;
+  ThumbnailWorkers& operator=(const ThumbnailWorkers&) = delete;
+
+  void submit(ThumbnailStage lane, std::function<void()> job);
+
+ private:
+  void run(std::stop_token stop);
+
+  std::mutex mutex_;
+  std::condition_variable_any ready_;
+  std::vector<std::function<void()>> embedded_;
+  std::vector<std::function<void()>> decoded_;
+  std::vector<std::jthread> threads_;
+};
+
+}  // namespace pixlore

@@ -1,0 +1,138 @@
+#include "thumbnails/thumbnailer.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "core/file_io.hpp"
+#include "thumbnails/exif_facts.hpp"
+#include "thumbnails/jpeg_codec.hpp"
+#include "thumbnails/png_reduce.hpp"
+
+namespace pixlore {
+namespace {
+
+constexpr std::string_view kJpegType = "image/jpeg";
+// Cameras often embed a 4:3 thumbnail of a 3:2 photo, with black bands; differences in
+// proportion below this are rounding.
+constexpr double kAspectTolerance = 0.02;
+
+constexpr ThumbnailStage kEmbedded = ThumbnailStage::Embedded;
+
+enum class Kind { Jpeg, Png, Other };
+
+Kind kindOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
+    return Kind::Other;
+  }
+  std::string ext(path.substr(dot + 1));
+  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "jpg" || ext == "jpeg") return Kind::Jpeg;
+  if (ext == "png") return Kind::Png;
+  return Kind::Other;
+}
+
+// Crops the middle of the image to the proportions width:height.
+Pixels cropToAspect(const Pixels& image, int width, int height) {
+  const double want = static_cast<double>(width) / height;
+  const double have = static_cast<double>(image.width) / image.height;
+  int cropW = image.width;
+  int cropH = image.height;
+  if (have > want) {
+    cropW = std::max(1, static_cast<int>(std::lround(image.height * want)));
+  } else {
+    cropH = std::max(1, static_cast<int>(std::lround(image.width / want)));
+  }
+  const int left = (image.width - cropW) / 2;
+  const int top = (image.height - cropH) / 2;
+  Pixels out{cropW, cropH, std::vector<unsigned char>(static_cast<std::size_t>(cropW) * cropH * 3)};
+  for (int y = 0; y < cropH; ++y) {
+    std::memcpy(&out.rgb[static_cast<std::size_t>(y) * cropW * 3],
+                &image.rgb[(static_cast<std::size_t>(top + y) * image.width + left) * 3],
+                static_cast<std::size_t>(cropW) * 3);
+  }
+  return out;
+}
+
+bool sameAspect(int w1, int h1, int w2, int h2) {
+  const double a = static_cast<double>(w1) / h1;
+  const double b = static_cast<double>(w2) / h2;
+  return std::abs(a - b) <= kAspectTolerance * b;
+}
+
+Result<Thumbnail> jpegThumbnail(Result<std::string> bytes,
+                                ThumbnailStage stage = ThumbnailStage::Decoded) {
+  if (!bytes) return std::unexpected(bytes.error());
+  return Thumbnail{std::move(*bytes), std::string(kJpegType), stage};
+}
+
+}  // namespace
+
+Result<Thumbnail> embeddedThumbnail(ByteSource& photo) {
+  const Result<JpegLayout> layout = readJpegLayout(photo);
+  if (!layout) return std::unexpected(layout.error());
+  if (!layout->exif) return fail(ErrorKind::NotFound, "no EXIF data");
+  ExifFacts facts = readExifFacts(*layout->exif);
+  if (facts.thumbnail.empty()) return fail(ErrorKind::NotFound, "no EXIF thumbnail");
+  const Result<JpegHeader> header = readJpegHeader(facts.thumbnail);
+  if (!header) return std::unexpected(header.error());
+
+  const bool banded = layout->width > 0 && layout->height > 0 &&
+                      !sameAspect(header->width, header->height, layout->width, layout->height);
+  if (!banded) {
+    if (facts.orientation == 1) {
+      return Thumbnail{std::move(facts.thumbnail), std::string(kJpegType), kEmbedded};
+    }
+    if (Result<std::string> turned = transformJpegUpright(facts.thumbnail, facts.orientation)) {
+      return jpegThumbnail(std::move(turned), kEmbedded);
+    }
+  }
+  Result<Pixels> pixels = decodeJpeg(facts.thumbnail, JpegScale{1, 1});
+  if (!pixels) return std::unexpected(pixels.error());
+  if (banded) *pixels = cropToAspect(*pixels, layout->width, layout->height);
+  return jpegThumbnail(encodeJpeg(orientUpright(*pixels, facts.orientation), kThumbnailQuality),
+                       kEmbedded);
+}
+
+Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide) {
+  MemorySource source(jpeg);
+  const Result<JpegLayout> layout = readJpegLayout(source);
+  const int orientation = layout && layout->exif ? readExifFacts(*layout->exif).orientation : 1;
+  const Result<JpegHeader> header = readJpegHeader(jpeg);
+  if (!header) return std::unexpected(header.error());
+  // Small enough already: the file itself shows sharper, and the web view turns it upright.
+  if (std::max(header->width, header->height) <= longSide) return Thumbnail{};
+  const JpegScale scale = chooseJpegScale(header->width, header->height, longSide);
+  Result<Pixels> pixels = decodeJpeg(jpeg, scale);
+  if (!pixels) return std::unexpected(pixels.error());
+  const Pixels upright = orientUpright(shrinkToFit(*pixels, longSide), orientation);
+  return jpegThumbnail(encodeJpeg(upright, kThumbnailQuality));
+}
+
+Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage) {
+  switch (kindOf(path)) {
+    case Kind::Jpeg: {
+      if (stage == ThumbnailStage::Embedded) {
+        if (Result<FileSource> source = FileSource::open(path)) {
+          if (Result<Thumbnail> quick = embeddedThumbnail(*source)) return std::move(*quick);
+        }
+      }
+      const Result<std::string> bytes = readWholeFile(path);
+      if (!bytes) return {};
+      Result<Thumbnail> reduced = reducedJpeg(*bytes, longSide);
+      return reduced ? std::move(*reduced) : Thumbnail{};
+    }
+    case Kind::Png: {
+      Result<std::optional<std::string>> reduced = reducePng(path, longSide);
+      if (!reduced || !*reduced) return {};
+      return Thumbnail{std::move(**reduced), "image/png"};
+    }
+    case Kind::Other:
+      return {};
+  }
+  return {};
+}
+
+}  // namespace pixlore

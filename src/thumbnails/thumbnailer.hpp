@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "thumbnails/jpeg_layout.hpp"
+
+namespace pixlore {
+
+// Stage 1 answers at once from what the camera embedded; stage 2 decodes the photo.
+enum class ThumbnailStage { Embedded = 1, Decoded = 2 };
+
+// A reduced picture, or an empty body when the file itself is the answer (formats served as
+// they are, images already small enough, files that can't be decoded).
+struct Thumbnail {
+  std::string body;
+  std::string contentType;
+  ThumbnailStage stage = ThumbnailStage::Decoded;
+  bool servesFile() const { return body.empty(); }
+};
+
+constexpr int kThumbnailQuality = 85;
+
+// The EXIF thumbnail of a JPEG, upright and cut to the photo's proportions.
+Result<Thumbnail> embeddedThumbnail(ByteSource& photo);
+
+// A JPEG decoded at the smallest DCT scale that covers `longSide`, brought down to it,
+// turned upright and re-encoded.
+Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide);
+
+// The answer for one photo, never failing: what can't be reduced serves the file itself.
+Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage);
+
+}  // namespace pixlore

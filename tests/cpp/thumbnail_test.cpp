@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+#include <libexif/exif-data.h>
+#include <stdlib.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include "core/local_file_scope.hpp"
+#include "thumbnails/exif_facts.hpp"
+#include "thumbnails/jpeg_codec.hpp"
+#include "thumbnails/jpeg_layout.hpp"
+#include "thumbnails/thumbnail_cache.hpp"
+#include "thumbnails/thumbnail_request.hpp"
+#include "thumbnails/thumbnail_service.hpp"
+#include "thumbnails/thumbnail_workers.hpp"
+#include "thumbnails/thumbnailer.hpp"
+
+namespace pixlore {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Rgb = std::array<int, 3>;
+constexpr Rgb kRed{230, 20, 20};
+constexpr Rgb kGreen{20, 200, 20};
+constexpr Rgb kBlue{20, 20, 230};
+constexpr Rgb kWhite{250, 250, 250};
+
+// Four coloured quarters: top-left, top-right, bottom-left, bottom-right.
+Pixels quarters(int width, int height, const std::array<Rgb, 4>& colours) {
+  Pixels image{width, height, std::vector<unsigned char>(width * height * 3)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb& c = colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+      for (int i = 0; i < 3; ++i) image.rgb[(y * width + x) * 3 + i] = c[i];
+    }
+  }
+  return image;
+}
+
+Rgb pixelAt(const Pixels& image, int x, int y) {
+  const unsigned char* p = &image.rgb[(y * image.width + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+bool near(const Rgb& a, const Rgb& b) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(a[i] - b[i]) > 40) return false;
+  }
+  return true;
+}
+
+std::string jpegOf(const Pixels& image) { return encodeJpeg(image, 95).value(); }
+
+struct ExifSpec {
+  int orientation = 0;  // 0: no orientation entry
+  std::string thumbnail;
+};
+
+// An APP1 payload made by libexif, in Intel byte order.
+std::string exifPayload(const ExifSpec& spec) {
+  ExifData* data = exif_data_new();
+  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  if (spec.orientation != 0) {
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(spec.orientation));
+    exif_entry_unref(entry);
+  }
+  if (!spec.thumbnail.empty()) {
+    data->size = static_cast<unsigned int>(spec.thumbnail.size());
+    data->data = static_cast<unsigned char*>(malloc(data->size));
+    std::memcpy(data->data, spec.thumbnail.data(), data->size);
+  }
+  unsigned char* bytes = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(data, &bytes, &size);
+  std::string payload(reinterpret_cast<char*>(bytes), size);
+  free(bytes);
+  exif_data_unref(data);
+  return payload;
+}
+
+// The JPEG with an APP1 segment holding `payload` right after its start marker.
+std::string withApp1(const std::string& jpeg, const std::string& payload) {
+  const std::size_t length = payload.size() + 2;
+  std::string segment = "\xFF\xE1";
+  segment += static_cast<char>(length >> 8);
+  segment += static_cast<char>(length & 0xFF);
+  return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
+}
+
+// Overwrites the value of an IFD entry with tag `tag` (type LONG, count 1), Intel order.
+void patchLongEntry(std::string& payload, std::uint16_t tag, std::uint32_t value) {
+  const char entry[] = {
+      static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8), 4, 0, 1, 0, 0, 0};
+  const std::size_t at = payload.find(std::string(entry, sizeof entry));
+  ASSERT_NE(at, std::string::npos);
+  for (int i = 0; i < 4; ++i) payload[at + 8 + i] = static_cast<char>(value >> (8 * i));
+}
+
+Pixels decoded(const std::string& jpeg) { return decodeJpeg(jpeg, JpegScale{1, 1}).value(); }
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "pixlore-thumbs-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    const std::string file = (path_ / name).string();
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// Counts what a header walk reads from a large file.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(ByteSource& inner) : inner_(inner) {}
+  std::string read(std::uint64_t offset, std::size_t count) override {
+    std::string bytes = inner_.read(offset, count);
+    total += bytes.size();
+    return bytes;
+  }
+  std::size_t total = 0;
+
+ private:
+  ByteSource& inner_;
+};
+
+TEST(EmbeddedThumbnail, IsCutOutOfTheFileWithoutReadingThePhoto) {
+  // A noisy photo large enough that reading it whole would show.
+  Pixels photo{1600, 1200, std::vector<unsigned char>(1600 * 1200 * 3)};
+  std::srand(7);
+  for (unsigned char& byte : photo.rgb) byte = static_cast<unsigned char>(std::rand());
+  const std::string thumbnail = jpegOf(quarters(160, 120, {kRed, kGreen, kBlue, kWhite}));
+  const std::string file = withApp1(jpegOf(photo), exifPayload({1, thumbnail}));
+  ASSERT_GT(file.size(), 1'000'000u);
+
+  MemorySource memory(file);
+  CountingSource counting(memory);
+  const Result<Thumbnail> found = embeddedThumbnail(counting);
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_EQ(found->body, thumbnail);
+  EXPECT_EQ(found->contentType, "image/jpeg");
+  EXPECT_EQ(found->stage, ThumbnailStage::Embedded);
+  EXPECT_LT(counting.total, 70'000u);
+
+  TempFolder folder;
+  const std::string path = folder.write("camera.jpg", file);
+  const Thumbnail first = makeThumbnail(path, 256, ThumbnailStage::Embedded);
+  EXPECT_EQ(first.body, thumbnail);
+  const Thumbnail second = makeThumbnail(path, 256, ThumbnailStage::Decoded);
+  ASSERT_FALSE(second.servesFile());
+  const Pixels reduced = decoded(second.body);
+  EXPECT_EQ(reduced.width, 256);
+  EXPECT_EQ(reduced.height, 192);
+}
+
+TEST(EmbeddedThumbnail, WithBandsIsCutToThePhotosProportions) {
+  // A 4:3 thumbnail with black bands above and below a 2:1 picture.
+  Pixels banded = quarters(160, 120, {kRed, kGreen, kBlue, kWhite});
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      if (y < 20 || y >= 100) std::memset(&banded.rgb[(y * 160 + x) * 3], 0, 3);
+    }
+  }
+  const std::string file = withApp1(jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})),
+                                    exifPayload({1, jpegOf(banded)}));
+  MemorySource source(file);
+  const Pixels cut = decoded(embeddedThumbnail(source).value().body);
+  EXPECT_EQ(cut.width, 160);
+  EXPECT_EQ(cut.height, 80);
+  EXPECT_TRUE(near(pixelAt(cut, 40, 2), kRed));
+  EXPECT_TRUE(near(pixelAt(cut, 120, 77), kWhite));
+}
+
+TEST(JpegScale, IsTheSmallestThatStillCoversTheTile) {
+  struct Case {
+    int width, height, tile;
+    JpegScale expected;
+  };
+  const Case cases[] = {
+      {6000, 4000, 256, {1, 8}},  {4000, 6000, 256, {1, 8}},  {6000, 4000, 750, {1, 8}},
+      {6000, 4000, 751, {1, 4}},  {6000, 4000, 1024, {1, 4}}, {6000, 4000, 2000, {3, 8}},
+      {6000, 4000, 4000, {3, 4}}, {2048, 1536, 256, {1, 8}},  {2040, 1530, 256, {1, 4}},
+      {256, 256, 256, {1, 1}},    {200, 100, 256, {1, 1}},    {6000, 4000, 6000, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    const JpegScale scale = chooseJpegScale(c.width, c.height, c.tile);
+    EXPECT_EQ(scale, c.expected) << c.width << "x" << c.height << " for " << c.tile << ": got "
+                                 << scale.num << "/" << scale.denom;
+  }
+}
+
+// How a camera stores a picture whose upright corners are red, green, blue, white, for each
+// EXIF orientation (the stored image's top-left, top-right, bottom-left, bottom-right).
+struct OrientationCase {
+  int orientation;
+  std::array<Rgb, 4> stored;
+};
+const OrientationCase kOrientations[] = {
+    {1, {kRed, kGreen, kBlue, kWhite}}, {2, {kGreen, kRed, kWhite, kBlue}},
+    {3, {kWhite, kBlue, kGreen, kRed}}, {4, {kBlue, kWhite, kRed, kGreen}},
+    {5, {kRed, kBlue, kGreen, kWhite}}, {6, {kGreen, kWhite, kRed, kBlue}},
+    {7, {kWhite, kGreen, kBlue, kRed}}, {8, {kBlue, kRed, kWhite, kGreen}},
+};
+
+// The upright picture is twice as wide as high.
+void expectUpright(const Pixels& image, int orientation, const char* what) {
+  SCOPED_TRACE(std::string(what) + ", orientation " + std::to_string(orientation));
+  ASSERT_EQ(image.width, image.height * 2);
+  const int w = image.width;
+  const int h = image.height;
+  EXPECT_TRUE(near(pixelAt(image, w / 4, h / 4), kRed));
+  EXPECT_TRUE(near(pixelAt(image, 3 * w / 4, h / 4), kGreen));
+  EXPECT_TRUE(near(pixelAt(image, w / 4, 3 * h / 4), kBlue));
+  EXPECT_TRUE(near(pixelAt(image, 3 * w / 4, 3 * h / 4), kWhite));
+}
+
+TEST(Orientation, TurnsBothStagesUpright) {
+  for (const OrientationCase& c : kOrientations) {
+    const bool sideways = c.orientation >= 5;
+    // Thumbnails of whole blocks take the lossless path, others are turned as pixels.
+    for (const int thumbWidth : {32, 40}) {
+      const int thumbHeight = thumbWidth / 2;
+      const Pixels thumb = sideways ? quarters(thumbHeight, thumbWidth, c.stored)
+                                    : quarters(thumbWidth, thumbHeight, c.stored);
+      const Pixels photo = sideways ? quarters(320, 640, c.stored) : quarters(640, 320, c.stored);
+      const std::string file = withApp1(jpegOf(photo), exifPayload({c.orientation, jpegOf(thumb)}));
+
+      MemorySource source(file);
+      const Result<Thumbnail> embedded = embeddedThumbnail(source);
+      ASSERT_TRUE(embedded) << embedded.error().message;
+      expectUpright(decoded(embedded->body), c.orientation, "embedded");
+
+      const Result<Thumbnail> reduced = reducedJpeg(file, 64);
+      ASSERT_TRUE(reduced) << reduced.error().message;
+      const Pixels picture = decoded(reduced->body);
+      EXPECT_EQ(picture.width, 64);
+      expectUpright(picture, c.orientation, "decoded");
+    }
+  }
+}
+
+TEST(Fallback, FilesThatCantBeReducedServeThemselves) {
+  const std::string photo =
+      withApp1(jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})), exifPayload({6, ""}));
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"truncated.jpg", photo.substr(0, photo.size() / 2)},
+      {"headers-only.jpg", photo.substr(0, 400)},
+      {"text.jpg", "not really a JPEG"},
+      {"empty.jpeg", ""},
+      {"text.png", "not really a PNG"},
+      {"small.jpg", jpegOf(quarters(48, 32, {kRed, kGreen, kBlue, kWhite}))},
+      {"anim.gif", "GIF89a"},
+      {"drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string path = folder.write(c.name, c.bytes);
+    for (const ThumbnailStage stage : {ThumbnailStage::Embedded, ThumbnailStage::Decoded}) {
+      EXPECT_TRUE(makeThumbnail(path, 64, stage).servesFile()) << c.name;
+    }
+  }
+  EXPECT_TRUE(
+      makeThumbnail(folder.path() + "/missing.jpg", 64, ThumbnailStage::Decoded).servesFile());
+}
+
+TEST(EmbeddedThumbnail, OutsideThePayloadIsRejected) {
+  const std::string thumbnail = jpegOf(quarters(64, 32, {kRed, kGreen, kBlue, kWhite}));
+  struct Case {
+    const char* what;
+    std::uint16_t tag;
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {"offset past the end", 0x0201, 0x7FFFFFF0u},
+      {"offset just past the end", 0x0201, 0},  // replaced by the payload's size below
+      {"length past the end", 0x0202, 0x00100000u},
+      {"length wrapping around", 0x0202, 0xFFFFFFF0u},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string payload = exifPayload({1, thumbnail});
+    const std::uint32_t value = c.value != 0 ? c.value : static_cast<std::uint32_t>(payload.size());
+    patchLongEntry(payload, c.tag, value);
+    EXPECT_TRUE(readExifFacts(payload).thumbnail.empty());
+
+    const std::string file =
+        withApp1(jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})), payload);
+    MemorySource source(file);
+    EXPECT_FALSE(embeddedThumbnail(source));
+    // The tile still gets a picture: the decoded one.
+    const Thumbnail answer =
+        makeThumbnail(folder.write("photo.jpg", file), 64, ThumbnailStage::Embedded);
+    ASSERT_FALSE(answer.servesFile());
+    EXPECT_EQ(answer.stage, ThumbnailStage::Decoded);
+    expectUpright(decoded(answer.body), 1, "decoded instead");
+  }
+}
+
+TEST(ThumbnailRequest, ChecksTheScopeLikeLocalFiles) {
+  LocalFileScope scope;
+  scope.grantFolder("/photos/trip");
+  struct Case {
+    const char* rawPath;
+    const char* query;
+    std::optional<ErrorKind> error;
+  };
+  const Case cases[] = {
+      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=256&stage=1", std::nullopt},
+      {"/%2Fphotos%2Ftrip%2Fa.jpg", "stage=2&size=4096", std::nullopt},
+      {"/%2Fphotos%2Ftrip%2F..%2Fsecret.jpg", "size=256", ErrorKind::Refused},
+      {"/%2Fphotos%2Ftrip%2F%2e%2e%2Fsecret.jpg", "size=256", ErrorKind::Refused},
+      {"/%2Fphotos%2Ftrip%2F%252e%252e%2Fsecret.jpg", "size=256", ErrorKind::Refused},
+      {"/%2Fphotos%2Ftrip-2%2Fa.jpg", "size=256", ErrorKind::Refused},
+      {"/%2Fphotos%2Ftrip%2Fsub%2Fa.jpg", "size=256", ErrorKind::Refused},
+      {"/%2Fetc%2Fpasswd", "size=256", ErrorKind::Refused},
+      {"/%2Fphotos%2Ftrip%2Fa.jpg%00", "size=256", ErrorKind::Refused},
+      {"/%2Fphotos%2Ftrip%2Fa%", "size=256", ErrorKind::Refused},
+      {"/photos/trip/a.jpg", "size=256", ErrorKind::Refused},
+      {"/%2Fphotos%2Ftrip%2Fa.jpg", "", ErrorKind::InvalidArgument},
+      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=0", ErrorKind::InvalidArgument},
+      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=4097", ErrorKind::InvalidArgument},
+      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=12px", ErrorKind::InvalidArgument},
+      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=256&stage=3", ErrorKind::InvalidArgument},
+  };
+  for (const Case& c : cases) {
+    const Result<ThumbnailRequest> request = parseThumbnailRequest(c.rawPath, c.query, scope);
+    if (c.error) {
+      ASSERT_FALSE(request) << c.rawPath << "?" << c.query;
+      EXPECT_EQ(request.error().kind, *c.error) << c.rawPath << "?" << c.query;
+    } else {
+      ASSERT_TRUE(request) << c.rawPath << "?" << c.query;
+      EXPECT_EQ(request->path, "/photos/trip/a.jpg");
+    }
+  }
+  EXPECT_EQ(queryOf("thumb://localhost/%2Fa.jpg?size=128&stage=2#x"), "size=128&stage=2");
+  EXPECT_EQ(queryOf("thumb://localhost/%2Fa.jpg"), "");
+}
+
+constexpr std::string_view kOrigin = "pixlore://localhost";
+
+std::string encoded(const std::string& path) {
+  std::string out = "/";
+  for (const char c : path) out += c == '/' ? std::string("%2F") : std::string(1, c);
+  return out;
+}
+
+// Waits for the service's answer, which may come from a worker thread.
+HttpResponse ask(ThumbnailService& service, const std::string& rawPath, const std::string& query,
+                 std::optional<std::string_view> origin = std::nullopt) {
+  auto promise = std::make_shared<std::promise<HttpResponse>>();
+  std::future<HttpResponse> future = promise->get_future();
+  service.answer(rawPath, query, origin, nullptr,
+                 [promise](HttpResponse response) { promise->set_value(std::move(response)); });
+  return future.get();
+}
+
+TEST(ThumbnailService, AnswersLikeLocalFiles) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string photo =
+      folder.write("a.jpg", jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})));
+  const std::string broken = folder.write("b.jpg", "not really a JPEG");
+  const std::string outside =
+      elsewhere.write("c.jpg", jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})));
+  LocalFileScope scope;
+  scope.grantFolder(folder.path());
+  ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1);
+
+  const HttpResponse reduced = ask(service, encoded(photo), "size=64&stage=2");
+  EXPECT_EQ(reduced.status, 200);
+  EXPECT_EQ(reduced.header("Content-Type"), "image/jpeg");
+  EXPECT_EQ(reduced.header("Access-Control-Allow-Origin"), kOrigin);
+  EXPECT_EQ(decoded(reduced.body).width, 64);
+  // Cached: the same bytes again.
+  EXPECT_EQ(ask(service, encoded(photo), "size=64&stage=2").body, reduced.body);
+  // Without an embedded thumbnail the first stage answers the decoded picture.
+  EXPECT_EQ(ask(service, encoded(photo), "size=64&stage=1").body, reduced.body);
+
+  const HttpResponse itself = ask(service, encoded(broken), "size=64&stage=1");
+  EXPECT_EQ(itself.status, 200);
+  EXPECT_EQ(itself.body, "not really a JPEG");
+  EXPECT_EQ(itself.header("Access-Control-Allow-Origin"), kOrigin);
+
+  struct Refusal {
+    std::string rawPath;
+    std::string query;
+    std::optional<std::string_view> origin;
+    int status;
+  };
+  const Refusal refusals[] = {
+      {encoded(outside), "size=64", std::nullopt, 403},
+      {encoded(folder.path() + "/../" + fs::path(elsewhere.path()).filename().string() + "/c.jpg"),
+       "size=64", std::nullopt, 403},
+      {encoded(photo), "size=64", "https://example.com", 403},
+      {encoded(photo), "size=-1", std::nullopt, 400},
+      {encoded(folder.path() + "/missing.jpg"), "size=64", std::nullopt, 404},
+  };
+  for (const Refusal& r : refusals) {
+    const HttpResponse response = ask(service, r.rawPath, r.query, r.origin);
+    EXPECT_EQ(response.status, r.status) << r.rawPath << "?" << r.query;
+    EXPECT_TRUE(response.body.empty()) << r.rawPath;
+  }
+}
+
+TEST(ThumbnailService, DropsRequestsNoLongerWanted) {
+  TempFolder folder;
+  const std::string photo =
+      folder.write("a.jpg", jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})));
+  LocalFileScope scope;
+  scope.grantFolder(folder.path());
+  ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1);
+  std::promise<void> asked;
+  bool answered = false;
+  service.answer(
+      encoded(photo), "size=64&stage=2", std::nullopt,
+      [&asked] {
+        asked.set_value();
+        return false;
+      },
+      [&answered](HttpResponse) { answered = true; });
+  asked.get_future().wait();
+  // One worker: once a later request is answered, the dropped one is behind it.
+  EXPECT_EQ(ask(service, encoded(photo), "size=32&stage=2").status, 200);
+  EXPECT_FALSE(answered);
+}
+
+TEST(ThumbnailWorkers, TakeEmbeddedFirstThenTheNewest) {
+  ThumbnailWorkers workers(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> blocking;
+  workers.submit(ThumbnailStage::Decoded, [&] {
+    blocking.set_value();
+    released.wait();
+  });
+  blocking.get_future().wait();
+
+  std::mutex mutex;
+  std::string order;
+  std::promise<void> done;
+  auto note = [&](char name) {
+    return [&, name] {
+      std::lock_guard lock(mutex);
+      order += name;
+      if (order.size() == 5) done.set_value();
+    };
+  };
+  workers.submit(ThumbnailStage::Decoded, note('a'));
+  workers.submit(ThumbnailStage::Decoded, note('b'));
+  workers.submit(ThumbnailStage::Embedded, note('x'));
+  workers.submit(ThumbnailStage::Decoded, note('c'));
+  workers.submit(ThumbnailStage::Embedded, note('y'));
+  release.set_value();
+  done.get_future().wait();
+  EXPECT_EQ(order, "yxcba");
+}
+
+TEST(ThumbnailCache, KeepsTheRecentWithinItsBudget) {
+  const auto thumbnail = [](std::size_t bytes) {
+    return std::make_shared<const Thumbnail>(Thumbnail{std::string(bytes, 'j'), "image/jpeg"});
+  };
+  ThumbnailCache cache(3000);
+  cache.store("a", thumbnail(800));
+  cache.store("b", thumbnail(800));
+  cache.store("c", thumbnail(800));
+  ASSERT_NE(cache.find("a"), nullptr);  // now the most recent
+  cache.store("d", thumbnail(800));
+  EXPECT_NE(cache.find("a"), nullptr);
+  EXPECT_EQ(cache.find("b"), nullptr);
+  EXPECT_NE(cache.find("c"), nullptr);
+  EXPECT_NE(cache.find("d"), nullptr);
+  EXPECT_LE(cache.usedBytes(), 3000u);
+  cache.store("huge", thumbnail(5000));
+  EXPECT_EQ(cache.find("huge"), nullptr);
+  EXPECT_NE(cache.find("d"), nullptr);
+}
+
+}  // namespace
+}  // namespace pixlore
