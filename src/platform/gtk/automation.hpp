@@ -1,0 +1,22 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <span>
+
+#include "core/app_info.hpp"
+
+// WebDriver automation of the main window. Only the test build offers it (CMake option
+// PIXLORE_AUTOMATION picks automation_on.cpp); the released program takes no arguments.
+namespace pixlore::gtk::automation {
+
+// Whether this start was asked to be driven by WebDriver ("--automation").
+bool requested(std::span<char* const> args);
+
+// Lets a WebDriver session drive `*mainView`, the view created with is-controlled-by-automation.
+void allow(WebKitWebContext* context, const AppInfo& info, WebKitWebView* const* mainView);
+
+// Settings that help tests (the page's console on standard output).
+void tuneSettings(WebKitSettings* settings);
+
+}  // namespace pixlore::gtk::automation

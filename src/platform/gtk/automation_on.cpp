@@ -1,0 +1,56 @@
+#include <string>
+#include <string_view>
+
+#include "platform/gtk/automation.hpp"
+
+namespace pixlore::gtk::automation {
+namespace {
+
+struct Session {
+  const AppInfo* info;
+  WebKitWebView* const* mainView;
+};
+
+WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer data) {
+  return *static_cast<WebKitWebView* const*>(data);
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  const auto* started = static_cast<const Session*>(data);
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
+  webkit_application_info_set_name(info, started->info->name.c_str());
+  guint64 version[3] = {0, 0, 0};
+  std::string_view text = started->info->version;
+  for (int part = 0; part < 3 && !text.empty(); ++part) {
+    const size_t end = text.find('.');
+    version[part] = g_ascii_strtoull(std::string(text.substr(0, end)).c_str(), nullptr, 10);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  webkit_application_info_set_version(info, version[0], version[1], version[2]);
+  webkit_automation_session_set_application_info(session, info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView),
+                   const_cast<WebKitWebView**>(started->mainView));
+}
+
+}  // namespace
+
+bool requested(std::span<char* const> args) {
+  for (const char* arg : args) {
+    if (arg && std::string_view(arg) == "--automation") return true;
+  }
+  return false;
+}
+
+void allow(WebKitWebContext* context, const AppInfo& info, WebKitWebView* const* mainView) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(onAutomationStarted), new Session{&info, mainView},
+      [](gpointer data, GClosure*) { delete static_cast<Session*>(data); }, GConnectFlags{});
+}
+
+void tuneSettings(WebKitSettings* settings) {
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+}
+
+}  // namespace pixlore::gtk::automation
