@@ -112,7 +112,17 @@ export const usePhotosStore = defineStore('photos', () => {
 
   // ---- automatic saves ----
   // Vue runs a watcher once per flush, after all changes of the current event, so each batch
-  // saves at most once. A deep watcher's old value is the list in place before the batch.
+  // saves at most once. The watcher reads every field of every photo itself: a generic deep watch
+  // walks far more and made a click on a 10,000-photo folder several times slower. Tag lists are
+  // replaced, never edited in place; their length is read so an in-place edit is not missed either.
+  function watchPhotoFields(): { list: Photo[] } {
+    const list = state.photos;
+    for (const photo of list) {
+      void [photo.path, photo.name, photo.selected, photo.tags.length, photo.emoji, photo.color];
+    }
+    // A new record each run, so the callback sees every batch that touched a photo.
+    return { list };
+  }
 
   let saveFailureShown = false;
 
@@ -130,14 +140,11 @@ export const usePhotosStore = defineStore('photos', () => {
     );
   }
 
-  watch(
-    () => state.photos,
-    (photos, before) => {
-      if (before === undefined || before.length === 0 || state.dir === null) return;
-      saveTagFile(state.dir, photos);
-    },
-    { deep: true },
-  );
+  // `before` holds the list in place before the batch: only a folder that had photos is written.
+  watch(watchPhotoFields, (now, before) => {
+    if (before === undefined || before.list.length === 0 || state.dir === null) return;
+    saveTagFile(state.dir, now.list);
+  });
 
   watch(
     () => state.settings,

@@ -67,6 +67,8 @@ describe('automatic save of the tag file', () => {
     ['the list replaced with equal content', (s) => (s.state.photos = [...s.state.photos])],
     ['a tag list replaced with equal content', (s) => (s.state.photos[1].tags = [])],
     ['a colour set', (s) => (s.state.photos[0].color = 'f44336')],
+    ['a tag pushed in place', (s) => s.state.photos[0].tags.push('x')],
+    ['a photo renamed', (s) => (s.state.photos[1].name = 'c.jpg')],
     ['an emoji set', (s) => (s.state.photos[0].emoji = 128077)],
     ['a selection toggled twice', (s) => {
       s.state.photos[0].selected = true;
