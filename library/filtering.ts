@@ -17,12 +17,28 @@ export function isFilterEmpty(filter: PhotoFilter): boolean {
  * meeting any one of them is shown, and an empty filter shows every photo.
  */
 export function photoMatchesFilter(photo: Photo, filter: PhotoFilter): boolean {
-  if (isFilterEmpty(filter)) return true;
-  if (isLabelSet(photo.color) ? filter.colors.includes(photo.color as string) : filter.nocolor) return true;
-  if (isLabelSet(photo.emoji) ? filter.emojis.includes(photo.emoji as number) : filter.noemoji) return true;
-  const tags = photo.tags;
-  if (tags.length > 0 ? tags.some((tag) => filter.tags.includes(tag)) : filter.untagged) return true;
-  return false;
+  return filterMatcher(filter)(photo);
+}
+
+/**
+ * `photoMatchesFilter` with the filter read once: the grid tests every photo against the
+ * same filter, and each read of the store's filter is tracked.
+ */
+export function filterMatcher(filter: PhotoFilter): (photo: Photo) => boolean {
+  if (isFilterEmpty(filter)) return () => true;
+  const tags = new Set(filter.tags);
+  const colors = new Set(filter.colors);
+  const emojis = new Set(filter.emojis);
+  const { untagged, nocolor, noemoji } = filter;
+  return (photo) => {
+    const color = photo.color;
+    if (isLabelSet(color) ? colors.has(color as string) : nocolor) return true;
+    const emoji = photo.emoji;
+    if (isLabelSet(emoji) ? emojis.has(emoji as number) : noemoji) return true;
+    const own = photo.tags;
+    if (own.length > 0 ? own.some((tag) => tags.has(tag)) : untagged) return true;
+    return false;
+  };
 }
 
 type FilterList = 'tags' | 'colors' | 'emojis';

@@ -1,7 +1,7 @@
 // The "photos" store: the library's state, derived lists, operations and the two automatic saves.
 import { defineStore } from 'pinia';
 import { computed, reactive, toRaw, watch } from 'vue';
-import { photoMatchesFilter } from './filtering';
+import { filterMatcher } from './filtering';
 import { photoOperations } from './operations';
 import { emitNotice } from './notices';
 import { sortedDefault } from './order';
@@ -49,7 +49,7 @@ export const usePhotosStore = defineStore('photos', () => {
     return sortedDefault(emojis);
   });
 
-  const filteredPhotos = computed(() => state.photos.filter((photo) => photoMatchesFilter(photo, state.filter)));
+  const filteredPhotos = computed(() => state.photos.filter(filterMatcher(state.filter)));
 
   const emojiList = EMOJI_PALETTE;
   const colorHexList = COLOR_PALETTE;
