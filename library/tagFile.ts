@@ -73,7 +73,8 @@ type Entry = Record<string, unknown>;
 /**
  * Gives each photo the labels of the first entry with its exact name. Fails where the document has no
  * "files" list, where a null entry comes before a photo's match, or where a matching entry has no tags.
- * Members of the wrong kind become absent labels (non-text tags are dropped). Returns whether any were.
+ * Members of the wrong kind become absent labels: non-text tags are dropped, an emoji that is not a
+ * code point and a colour that is not text are left out. Returns whether any member was.
  */
 export function mergeTagFile(folder: string, photos: Photo[], document: unknown): boolean {
   if (document === null || photos.length === 0) return false;
@@ -104,6 +105,11 @@ export function mergeTagFile(folder: string, photos: Photo[], document: unknown)
   return repaired;
 }
 
+// Views draw an emoji as the character of its code, so anything else would break them.
+function isCodePoint(value: unknown): value is number {
+  return typeof value === 'number' && Number.isInteger(value) && value >= 0 && value <= 0x10ffff;
+}
+
 function applyEntry(folder: string, photo: Photo, entry: Entry): boolean {
   const { tags, emoji, color } = entry;
   if (tags === undefined || tags === null) {
@@ -117,7 +123,7 @@ function applyEntry(folder: string, photo: Photo, entry: Entry): boolean {
     repaired = true;
   }
   if ('emoji' in entry) {
-    if (emoji === null || typeof emoji === 'number') photo.emoji = emoji;
+    if (emoji === null || isCodePoint(emoji)) photo.emoji = emoji;
     else repaired = true;
   }
   if ('color' in entry) {

@@ -50,6 +50,8 @@ describe('loadPhotos', () => {
     ['tag order kept as read', '[{"name":"a.jpg","tags":["b","C","a"]}]', [{ name: 'a.jpg', tags: ['b', 'C', 'a'] }]],
     ['wrong-kind tags and labels become absent', '[{"name":"a.jpg","tags":"x","emoji":"128077","color":16007990},{"name":"b.jpg","tags":["ok",5,null,{}],"emoji":false,"color":true}]',
       [{ name: 'a.jpg', tags: [], emoji: undefined, color: undefined }, { name: 'b.jpg', tags: ['ok'], emoji: undefined, color: undefined }]],
+    ['emoji codes that are no code point become absent', '[{"name":"a.jpg","tags":[],"emoji":1.5},{"name":"b.jpg","tags":[],"emoji":1114112}]',
+      [{ name: 'a.jpg', emoji: undefined }, { name: 'b.jpg', emoji: undefined }]],
     ['null, false, zero and empty text read as no labels', '0', [{ name: 'a.jpg', tags: [] }]],
     ['a null entry after every match is never reached', '[{"name":"a.jpg","tags":["x"]},{"name":"b.jpg","tags":[]},null]', [{ name: 'a.jpg', tags: ['x'] }]],
   ])('merges the tag file: %s', async (_, text, expected) => {
