@@ -1,18 +1,88 @@
 #include "core/bridge.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include "core/bridge_commands.hpp"
+
 namespace pixlore {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kJson = "application/json";
+
+int statusFor(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::InvalidArgument:
+      return 400;
+    case ErrorKind::Refused:
+      return 403;
+    case ErrorKind::NotFound:
+      return 404;
+    case ErrorKind::Io:
+    case ErrorKind::Unsupported:
+    case ErrorKind::Cancelled:
+      break;
+  }
+  return 500;
+}
+
+// Invalid UTF-8 (a file name the file system allows) is sent replaced rather than dropped.
+std::string dump(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
 
 Bridge::Bridge(AppInfo info, Desktop& desktop, LocalFileScope& scope)
     : info_(std::move(info)), desktop_(desktop), scope_(scope) {}
 
 HttpResponse Bridge::handle(const BridgeRequest& request) const {
-  HttpResponse response;
-  response.status = 404;
-  response.contentType = "application/json";
-  response.headers = {{"Access-Control-Allow-Origin", info_.pageOrigin},
-                      {"Content-Type", response.contentType}};
-  response.body = "{\"error\":\"" + request.command + ": not built yet\"}";
-  return response;
+  std::string_view command = request.command;
+  if (command.starts_with('/')) command.remove_prefix(1);
+  const std::string name(command);
+
+  const auto respond = [&](int status, std::string_view contentType, std::string body) {
+    HttpResponse response;
+    response.status = status;
+    response.contentType = contentType;
+    response.headers = {{"Access-Control-Allow-Origin", info_.pageOrigin},
+                        {"Content-Type", response.contentType}};
+    response.body = std::move(body);
+    return response;
+  };
+  // The one shape of every failure: {"error": "<message naming the request and the cause>"}.
+  const auto failure = [&](int status, const std::string& message) {
+    return respond(status, kJson, dump({{"error", message}}));
+  };
+
+  if (request.origin && *request.origin != info_.pageOrigin) {
+    return failure(403, name + ": refused: request from origin \"" + *request.origin + "\"");
+  }
+  if (request.method == "OPTIONS") {
+    HttpResponse response = respond(204, "text/plain; charset=utf-8", "");
+    response.headers.emplace_back("Access-Control-Allow-Methods", "POST");
+    response.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type");
+    return response;
+  }
+  if (request.method != "POST") {
+    return failure(405, name + ": method " + request.method + " not allowed (use POST)");
+  }
+  if (!isOfferedCommand(name)) return failure(404, name + ": not allowed");
+
+  json args = json::object();
+  if (request.body.find_first_not_of(" \t\r\n") != std::string::npos) {
+    args = json::parse(request.body, nullptr, false);
+    if (args.is_discarded() || !args.is_object()) {
+      return failure(400, name + " failed: bad arguments: the body is not a JSON object");
+    }
+  }
+
+  Result<CommandAnswer> answer = runCommand(name, args, CommandContext{info_, desktop_, scope_});
+  if (!answer)
+    return failure(statusFor(answer.error().kind), name + " failed: " + answer.error().message);
+  if (answer->bytes) return respond(200, "application/octet-stream", std::move(*answer->bytes));
+  return respond(200, kJson, dump(answer->json));
 }
 
 }  // namespace pixlore

@@ -1,0 +1,158 @@
+#include "core/bridge_commands.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "core/host_services.hpp"
+
+namespace pixlore {
+namespace {
+
+using nlohmann::json;
+using Handler = Result<CommandAnswer> (*)(const json& args, const CommandContext& context);
+
+Result<std::string> stringArg(const json& args, const char* name) {
+  const auto it = args.find(name);
+  if (it == args.end() || !it->is_string()) {
+    return fail(ErrorKind::InvalidArgument,
+                std::string("bad arguments: \"") + name + "\" must be a string");
+  }
+  return it->get<std::string>();
+}
+
+template <class T>
+Result<CommandAnswer> jsonAnswer(Result<T> result) {
+  if (!result) return std::unexpected(result.error());
+  if constexpr (std::is_void_v<T>) {
+    return CommandAnswer{nullptr, std::nullopt};
+  } else {
+    return CommandAnswer{json(std::move(*result)), std::nullopt};
+  }
+}
+
+Result<CommandAnswer> value(json value) { return CommandAnswer{std::move(value), std::nullopt}; }
+
+Result<CommandAnswer> doListFolder(const json& args, const CommandContext&) {
+  Result<std::string> path = stringArg(args, "path");
+  if (!path) return std::unexpected(path.error());
+  Result<std::vector<FolderEntry>> entries = listFolder(*path);
+  if (!entries) return std::unexpected(entries.error());
+  json list = json::array();
+  for (FolderEntry& entry : *entries) {
+    list.push_back({{"path", std::move(entry.path)}, {"name", std::move(entry.name)}});
+  }
+  return value(std::move(list));
+}
+
+Result<CommandAnswer> doReadText(const json& args, const CommandContext&) {
+  Result<std::string> path = stringArg(args, "path");
+  if (!path) return std::unexpected(path.error());
+  return jsonAnswer(readText(*path));
+}
+
+Result<CommandAnswer> doReadBytes(const json& args, const CommandContext&) {
+  Result<std::string> path = stringArg(args, "path");
+  if (!path) return std::unexpected(path.error());
+  Result<std::string> bytes = readBytes(*path);
+  if (!bytes) return std::unexpected(bytes.error());
+  return CommandAnswer{nullptr, std::move(*bytes)};
+}
+
+Result<CommandAnswer> doWriteText(const json& args, const CommandContext&) {
+  Result<std::string> path = stringArg(args, "path");
+  if (!path) return std::unexpected(path.error());
+  Result<std::string> contents = stringArg(args, "contents");
+  if (!contents) return std::unexpected(contents.error());
+  return jsonAnswer(writeText(*path, *contents));
+}
+
+Result<CommandAnswer> doCopyFileTo(const json& args, const CommandContext&) {
+  Result<std::string> source = stringArg(args, "source");
+  if (!source) return std::unexpected(source.error());
+  Result<std::string> target = stringArg(args, "target");
+  if (!target) return std::unexpected(target.error());
+  return jsonAnswer(copyFileTo(*source, *target));
+}
+
+Result<CommandAnswer> doPickFolder(const json& args, const CommandContext& context) {
+  std::string start;
+  if (const auto it = args.find("defaultPath"); it != args.end() && !it->is_null()) {
+    if (!it->is_string()) {
+      return fail(ErrorKind::InvalidArgument,
+                  "bad arguments: \"defaultPath\" must be a string or null");
+    }
+    start = it->get<std::string>();
+  }
+  Result<std::optional<std::string>> chosen = context.desktop.pickFolder(start);
+  if (!chosen) return std::unexpected(chosen.error());
+  if (!*chosen) return value(nullptr);
+  // The chosen folder's photos are shown through local-file URLs from now on.
+  context.scope.grantFolder(**chosen);
+  return value(**chosen);
+}
+
+Result<CommandAnswer> doOpenWithDefaultApp(const json& args, const CommandContext& context) {
+  Result<std::string> path = stringArg(args, "path");
+  if (!path) return std::unexpected(path.error());
+  if (path->empty()) return fail(ErrorKind::InvalidArgument, "bad arguments: empty \"path\"");
+  return jsonAnswer(context.desktop.openWithDefaultApp(*path));
+}
+
+Result<CommandAnswer> doGetDocumentsFolder(const json&, const CommandContext& context) {
+  return value(context.desktop.documentsFolder());
+}
+
+Result<CommandAnswer> doGetName(const json&, const CommandContext& context) {
+  return value(context.info.name);
+}
+
+Result<CommandAnswer> doGetVersion(const json&, const CommandContext& context) {
+  return value(context.info.version);
+}
+
+Result<CommandAnswer> doGetOsType(const json&, const CommandContext&) { return value(osType()); }
+Result<CommandAnswer> doGetPlatform(const json&, const CommandContext&) {
+  return value(platform());
+}
+Result<CommandAnswer> doGetOsVersion(const json&, const CommandContext&) {
+  return value(osVersion());
+}
+Result<CommandAnswer> doGetArch(const json&, const CommandContext&) { return value(arch()); }
+Result<CommandAnswer> doGetTempDir(const json&, const CommandContext&) { return value(tempDir()); }
+
+constexpr std::array<std::pair<std::string_view, Handler>, 15> kCommands{{
+    {"listFolder", doListFolder},
+    {"readText", doReadText},
+    {"readBytes", doReadBytes},
+    {"writeText", doWriteText},
+    {"copyFileTo", doCopyFileTo},
+    {"pickFolder", doPickFolder},
+    {"openWithDefaultApp", doOpenWithDefaultApp},
+    {"getOsType", doGetOsType},
+    {"getDocumentsFolder", doGetDocumentsFolder},
+    {"getName", doGetName},
+    {"getVersion", doGetVersion},
+    {"getPlatform", doGetPlatform},
+    {"getOsVersion", doGetOsVersion},
+    {"getArch", doGetArch},
+    {"getTempDir", doGetTempDir},
+}};
+
+Handler findHandler(std::string_view command) {
+  const auto it =
+      std::ranges::find(kCommands, command, &std::pair<std::string_view, Handler>::first);
+  return it == kCommands.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+bool isOfferedCommand(std::string_view command) { return findHandler(command) != nullptr; }
+
+Result<CommandAnswer> runCommand(std::string_view command, const json& args,
+                                 const CommandContext& context) {
+  const Handler handler = findHandler(command);
+  if (!handler) return fail(ErrorKind::Refused, "not allowed");
+  return handler(args, context);
+}
+
+}  // namespace pixlore

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_info.hpp"
+#include "core/desktop.hpp"
+#include "core/local_file_scope.hpp"
+#include "core/result.hpp"
+
+namespace pixlore {
+
+struct CommandContext {
+  const AppInfo& info;
+  Desktop& desktop;
+  LocalFileScope& scope;
+};
+
+// A command's result: a JSON value, or raw bytes when `bytes` is set.
+struct CommandAnswer {
+  nlohmann::json json;
+  std::optional<std::string> bytes;
+};
+
+// Whether the page may call this command at all.
+bool isOfferedCommand(std::string_view command);
+
+// Runs one offered host command with its JSON object of named arguments. Missing or mistyped
+// arguments fail with ErrorKind::InvalidArgument.
+Result<CommandAnswer> runCommand(std::string_view command, const nlohmann::json& args,
+                                 const CommandContext& context);
+
+}  // namespace pixlore

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/bridge.hpp"
+#include "temp_folder.hpp"
+
+namespace pixlore {
+namespace {
+
+using nlohmann::json;
+using testing::fileBytes;
+using testing::TempFolder;
+using testing::writeFile;
+
+constexpr std::string_view kOrigin = "pixlore://localhost";
+
+// Desktop answers scripted by the test; the dialog's choice is set beforehand.
+class ScriptedDesktop : public Desktop {
+ public:
+  Result<std::optional<std::string>> pickFolder(const std::string& startFolder) override {
+    pickedFrom = startFolder;
+    return choice;
+  }
+  Result<void> openWithDefaultApp(const std::string& path) override {
+    opened = path;
+    return openResult;
+  }
+  std::string documentsFolder() override { return "/home/user/Documents"; }
+
+  Result<std::optional<std::string>> choice = std::optional<std::string>();
+  Result<void> openResult;
+  std::string pickedFrom, opened;
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  HttpResponse post(const std::string& command, const std::string& body,
+                    std::optional<std::string> origin = std::string(kOrigin)) {
+    return bridge.handle({"POST", command, body, std::move(origin)});
+  }
+  // The answer's JSON, after the checks every answer must pass.
+  json jsonOf(const HttpResponse& response) {
+    EXPECT_EQ(response.header("Access-Control-Allow-Origin"), kOrigin);
+    EXPECT_EQ(response.header("Content-Type"), "application/json");
+    return json::parse(response.body);
+  }
+  std::string errorOf(const HttpResponse& response) {
+    return jsonOf(response).at("error").get<std::string>();
+  }
+
+  TempFolder dir;
+  ScriptedDesktop desktop;
+  LocalFileScope scope;
+  Bridge bridge{AppInfo{"Pixlore", "0.3.1", "org.pixlore.Pixlore", std::string(kOrigin)}, desktop,
+                scope};
+};
+
+TEST_F(BridgeTest, RefusedRequestsNameTheCommand) {
+  const struct {
+    std::string name;
+    BridgeRequest request;
+    int status;
+  } cases[] = {
+      {"unknown command", {"POST", "removeFile", "{\"path\":\"/tmp/x\"}", std::nullopt}, 404},
+      {"absent family", {"POST", "fetchUrl", "{}", std::nullopt}, 404},
+      {"empty command", {"POST", "", "{}", std::nullopt}, 404},
+      {"other origin", {"POST", "getName", "{}", "https://evil.example"}, 403},
+      {"null origin", {"POST", "getName", "{}", "null"}, 403},
+      {"GET", {"GET", "getName", "", std::nullopt}, 405},
+      {"body not JSON", {"POST", "readText", "{path:", std::nullopt}, 400},
+      {"body not an object", {"POST", "readText", "[\"/tmp/x\"]", std::nullopt}, 400},
+      {"missing argument", {"POST", "readText", "{}", std::nullopt}, 400},
+      {"mistyped argument", {"POST", "readText", "{\"path\":5}", std::nullopt}, 400},
+      {"second argument missing", {"POST", "copyFileTo", "{\"source\":\"/a\"}", std::nullopt}, 400},
+      {"empty path to open", {"POST", "openWithDefaultApp", "{\"path\":\"\"}", std::nullopt}, 400},
+      {"relative path", {"POST", "listFolder", "{\"path\":\"photos\"}", std::nullopt}, 403},
+      {"parent component",
+       {"POST", "readBytes", "{\"path\":\"/tmp/../etc/passwd\"}", std::nullopt},
+       403},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse response = bridge.handle(c.request);
+    EXPECT_EQ(response.status, c.status) << c.name;
+    const std::string error = errorOf(response);
+    EXPECT_NE(error.find(c.request.command), std::string::npos) << c.name << ": " << error;
+  }
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(BridgeTest, PreflightAnswersWithCorsHeaders) {
+  const HttpResponse response = bridge.handle({"OPTIONS", "writeText", "", std::string(kOrigin)});
+  EXPECT_EQ(response.status, 204);
+  EXPECT_EQ(response.header("Access-Control-Allow-Origin"), kOrigin);
+  EXPECT_EQ(response.header("Access-Control-Allow-Methods"), "POST");
+  EXPECT_EQ(response.header("Access-Control-Allow-Headers"), "Content-Type");
+  EXPECT_FALSE(response.header("Content-Type").empty());
+}
+
+TEST_F(BridgeTest, QueriesAnswerJsonValues) {
+  const struct {
+    std::string command;
+    json value;
+  } cases[] = {
+      {"getName", "Pixlore"},
+      {"getVersion", "0.3.1"},
+      {"getOsType", "Linux"},
+      {"getPlatform", "linux"},
+      {"getDocumentsFolder", "/home/user/Documents"},
+      {"/getName", "Pixlore"},  // the URI path's slash is ignored
+  };
+  for (const auto& c : cases) {
+    for (const std::string body : {"", "{}"}) {
+      const HttpResponse response = post(c.command, body, std::nullopt);
+      EXPECT_EQ(response.status, 200) << c.command;
+      EXPECT_EQ(jsonOf(response), c.value) << c.command;
+    }
+  }
+  for (const std::string command : {"getOsVersion", "getArch", "getTempDir"}) {
+    const json value = jsonOf(post(command, "{}"));
+    EXPECT_TRUE(value.is_string() && !value.get<std::string>().empty()) << command;
+  }
+}
+
+TEST_F(BridgeTest, FileServicesRoundTrip) {
+  writeFile(dir / "photos/a.jpg", "jpeg");
+  writeFile(dir / "photos/.pixlore", "\xEF\xBB\xBF{}");
+
+  const json listed = jsonOf(post("listFolder", json{{"path", dir / "photos"}}.dump()));
+  ASSERT_TRUE(listed.is_array());
+  ASSERT_EQ(listed.size(), 2u);
+  for (const json& entry : listed) {
+    EXPECT_EQ(entry.at("path"), dir / ("photos/" + entry.at("name").get<std::string>()));
+  }
+
+  const HttpResponse text = post("readText", json{{"path", dir / "photos/.pixlore"}}.dump());
+  EXPECT_EQ(jsonOf(text), "\xEF\xBB\xBF{}");
+
+  const HttpResponse written =
+      post("writeText", json{{"path", dir / "photos/.pixlore"}, {"contents", "{\"é\":1}"}}.dump());
+  EXPECT_EQ(written.status, 200);
+  EXPECT_EQ(jsonOf(written), nullptr);
+  EXPECT_EQ(fileBytes(dir / "photos/.pixlore"), "{\"é\":1}");
+
+  const HttpResponse copied =
+      post("copyFileTo", json{{"source", dir / "photos/a.jpg"}, {"target", dir / "b.jpg"}}.dump());
+  EXPECT_EQ(jsonOf(copied), nullptr);
+  EXPECT_EQ(fileBytes(dir / "b.jpg"), "jpeg");
+}
+
+TEST_F(BridgeTest, ReadBytesAnswersRawBytes) {
+  std::string bytes;
+  for (int i = 0; i < 512; ++i) bytes.push_back(static_cast<char>(i));
+  writeFile(dir / "photo.jpg", bytes);
+  const HttpResponse response = post("readBytes", json{{"path", dir / "photo.jpg"}}.dump());
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(response.header("Access-Control-Allow-Origin"), kOrigin);
+  EXPECT_EQ(response.body, bytes);
+}
+
+TEST_F(BridgeTest, ServiceFailuresNameCommandPathAndCause) {
+  writeFile(dir / "latin1.txt", "caf\xE9");
+  const struct {
+    std::string command;
+    json args;
+    int status;
+    std::string cause;
+  } cases[] = {
+      {"readText", {{"path", dir / "missing.txt"}}, 404, "No such file or directory"},
+      {"readText", {{"path", dir / "latin1.txt"}}, 400, "UTF-8"},
+      {"readBytes", {{"path", dir.path()}}, 500, "Is a directory"},
+      {"listFolder", {{"path", dir / "missing"}}, 404, "No such file or directory"},
+      {"writeText", {{"path", dir / "gone/x"}, {"contents", ""}}, 404, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse response = post(c.command, c.args.dump());
+    EXPECT_EQ(response.status, c.status) << c.command;
+    const std::string error = errorOf(response);
+    const std::string path = c.args.at("path");
+    EXPECT_TRUE(error.starts_with(c.command + " failed: " + path)) << error;
+    EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+  }
+}
+
+TEST_F(BridgeTest, PickedFolderJoinsTheLocalFileScope) {
+  const std::string photo = dir / "photos/a.jpg";
+  writeFile(photo, "jpeg");
+
+  desktop.choice = std::optional<std::string>();  // cancelled
+  EXPECT_EQ(jsonOf(post("pickFolder", "{\"defaultPath\":\"/home/user\"}")), nullptr);
+  EXPECT_EQ(desktop.pickedFrom, "/home/user");
+  EXPECT_FALSE(scope.admits(photo));
+
+  desktop.choice = std::optional<std::string>(dir / "photos");
+  EXPECT_EQ(jsonOf(post("pickFolder", "{\"defaultPath\":null}")), dir / "photos");
+  EXPECT_EQ(desktop.pickedFrom, "");
+  EXPECT_TRUE(scope.admits(photo));
+
+  desktop.choice = std::unexpected(Error{ErrorKind::Io, "no display"});
+  const HttpResponse failed = post("pickFolder", "{}");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(errorOf(failed), "pickFolder failed: no display");
+}
+
+TEST_F(BridgeTest, OpenWithDefaultAppPassesThePathAndItsFailure) {
+  EXPECT_EQ(jsonOf(post("openWithDefaultApp", "{\"path\":\"/photos/a b.jpg\"}")), nullptr);
+  EXPECT_EQ(desktop.opened, "/photos/a b.jpg");
+
+  desktop.openResult = std::unexpected(
+      Error{ErrorKind::Unsupported, "/x: No application is registered as handling this file"});
+  const HttpResponse failed = post("openWithDefaultApp", "{\"path\":\"/x\"}");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(errorOf(failed),
+            "openWithDefaultApp failed: /x: No application is registered as handling this file");
+}
+
+TEST_F(BridgeTest, FileNamesThatAreNotUtf8StillList) {
+  writeFile(dir / "photos/caf\xE9.jpg", "x");
+  const HttpResponse response = post("listFolder", json{{"path", dir / "photos"}}.dump());
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(jsonOf(response).size(), 1u);
+}
+
+}  // namespace
+}  // namespace pixlore

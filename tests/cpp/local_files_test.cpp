@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "core/local_files.hpp"
+#include "temp_folder.hpp"
+
+namespace pixlore {
+namespace {
+
+using testing::TempFolder;
+using testing::writeFile;
+
+constexpr std::string_view kOrigin = "pixlore://localhost";
+
+// As the page makes it: every byte but unreserved ones percent-encoded, "/" included.
+std::string encodeComponent(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || std::string_view("-_.!~*'()").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+class LocalFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(root / "photos/a.jpg", "jpeg bytes");
+    writeFile(root / "photos/b.PNG", "png bytes");
+    writeFile(root / "photos/notes", "no extension");
+    writeFile(root / "photos/sub/c.jpg", "in a subfolder");
+    writeFile(root / "photos-2/d.jpg", "in a sibling");
+    writeFile(root / "secret.txt", "outside");
+    writeFile(root / "photos-notes.jpg", "a sibling file");
+    scope.grantFolder(root / "photos");
+  }
+  // "/" + the encoded absolute path: the URI path of an asset URL.
+  std::string url(const std::string& path) const { return "/" + encodeComponent(path); }
+  HttpResponse serve(const std::string& rawPath) const {
+    return serveLocalFile(rawPath, scope, kOrigin);
+  }
+
+  TempFolder root;
+  LocalFileScope scope;
+};
+
+TEST_F(LocalFiles, DecodingAndScopeCases) {
+  const std::string photos = encodeComponent(root / "photos");
+  const struct {
+    std::string name;
+    std::string rawPath;
+    int status;
+  } cases[] = {
+      {"file directly in the granted folder", url(root / "photos/a.jpg"), 200},
+      {"the granted folder itself (admitted, not a file)", url(root / "photos"), 404},
+      {"missing file in the granted folder", url(root / "photos/none.jpg"), 404},
+      {"file in a subfolder", url(root / "photos/sub/c.jpg"), 403},
+      {"sibling folder starting with the granted name", url(root / "photos-2/d.jpg"), 403},
+      {"sibling file starting with the granted name", url(root / "photos-notes.jpg"), 403},
+      {"outside the scope", url(root / "secret.txt"), 403},
+      {"..", url(root / "photos/../secret.txt"), 403},
+      {"%2e%2e", "/" + photos + "%2F%2e%2e%2Fsecret.txt", 403},
+      {"..%2f", "/" + photos + "%2F..%2fsecret.txt", 403},
+      {"%252e%252e is decoded once: a subfolder name", "/" + photos + "%2F%252e%252e%2Fsecret.txt",
+       403},
+      {"%252e%252e is decoded once: a file name", "/" + photos + "%2F%252e%252e", 404},
+      {"%2f inside a segment reaches a subfolder", "/" + photos + "%2Fsub%2fc.jpg", 403},
+      {"a literal slash is the same path", "/" + photos + "/a.jpg", 200},
+      {"bare %", "/" + photos + "%2Fa%.jpg", 403},
+      {"% at the end", "/" + photos + "%2Fa.jpg%", 403},
+      {"malformed escape", "/" + photos + "%2Fa%zz.jpg", 403},
+      {"%00", "/" + photos + "%2Fa.jpg%00.png", 403},
+      {"relative path", "/a.jpg", 403},
+      {"empty path", "/", 403},
+      {"invalid UTF-8 is replaced, not refused", "/" + photos + "%2F%FF.jpg", 404},
+      {"trailing slash", url(root / "photos/a.jpg/"), 403},
+      {"dot component", url(root / "photos/./a.jpg"), 403},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse response = serve(c.rawPath);
+    EXPECT_EQ(response.status, c.status) << c.name << ": " << c.rawPath;
+    EXPECT_EQ(response.header("Access-Control-Allow-Origin"), kOrigin) << c.name;
+    if (response.status != 200) EXPECT_TRUE(response.body.empty()) << c.name;
+  }
+}
+
+TEST_F(LocalFiles, AnswersBytesWithContentTypeByExtension) {
+  const struct {
+    std::string file;
+    std::string_view type;
+    std::string body;
+  } cases[] = {
+      {"a.jpg", "image/jpeg", "jpeg bytes"},
+      {"b.PNG", "image/png", "png bytes"},
+      {"notes", "application/octet-stream", "no extension"},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse response = serve(url(root / ("photos/" + c.file)));
+    ASSERT_EQ(response.status, 200) << c.file;
+    EXPECT_EQ(response.body, c.body);
+    EXPECT_EQ(response.contentType, c.type);
+    EXPECT_EQ(response.header("Content-Type"), c.type);
+  }
+}
+
+TEST_F(LocalFiles, ScopeStartsEmptyAndOtherOriginsAreRefused) {
+  const LocalFileScope empty;
+  EXPECT_EQ(serveLocalFile(url(root / "photos/a.jpg"), empty, kOrigin).status, 403);
+  EXPECT_EQ(
+      serveLocalFile(url(root / "photos/a.jpg"), scope, kOrigin, "https://evil.example").status,
+      403);
+  EXPECT_EQ(serveLocalFile(url(root / "photos/a.jpg"), scope, kOrigin, kOrigin).status, 200);
+}
+
+TEST(LocalFileScope, GrantedFolderSpelledWithTrailingSlashOrRoot) {
+  LocalFileScope scope;
+  scope.grantFolder("/data/photos/");
+  scope.grantFolder("relative/ignored");
+  EXPECT_TRUE(scope.admits("/data/photos"));
+  EXPECT_TRUE(scope.admits("/data/photos/a.jpg"));
+  EXPECT_FALSE(scope.admits("/data/photos/"));
+  EXPECT_FALSE(scope.admits("/data/photos2/a.jpg"));
+  EXPECT_FALSE(scope.admits("/data/photos2.jpg"));
+  EXPECT_FALSE(scope.admits("relative/ignored/a.jpg"));
+
+  LocalFileScope root;
+  root.grantFolder("/");
+  EXPECT_TRUE(root.admits("/a.jpg"));
+  EXPECT_FALSE(root.admits("/etc/passwd"));
+}
+
+}  // namespace
+}  // namespace pixlore
