@@ -1,3 +1,4 @@
+import { toRaw } from 'vue';
 import type { Photo } from './types';
 
 /** What navigation changes besides the photos' flags. */
@@ -12,12 +13,13 @@ export function toggleSelect(photos: readonly Photo[], name: string): void {
 
 /**
  * A new list of the same records: the named photo's flag inverted, every other photo
- * (hidden ones included) unselected.
+ * (hidden ones included) unselected. Flags change through the given (reactive) records so that
+ * views follow; the list holds the plain records, like the one a load puts in place.
  */
 export function toggleSelectOne(photos: readonly Photo[], name: string): Photo[] {
   return photos.map((photo) => {
     photo.selected = photo.name === name ? !photo.selected : false;
-    return photo;
+    return toRaw(photo);
   });
 }
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { computed } from 'vue';
 import { batch, namesOf, openLibrary, selectedNames } from './libraryFixture';
 import type { PhotosStore } from 'library/store';
 
@@ -150,5 +151,14 @@ describe('clicks and direct selection', () => {
     expect(newWrites()).toHaveLength(1);
     await batch(() => store.setPreview(store.state.photos[5]));
     expect(newWrites()).toHaveLength(1);
+  });
+
+  it('changes flags so that a tile holding its photo follows', async () => {
+    const { store } = await grid([2]);
+    const tile = store.state.photos[2];
+    const drawnSelected = computed(() => tile.selected);
+    expect(drawnSelected.value).toBe(true);
+    await batch(() => store.toggleSelectOne('4.jpg'));
+    expect(drawnSelected.value).toBe(false);
   });
 });
