@@ -71,7 +71,14 @@ export function photoOperations(
     async initSettings(): Promise<void> {
       try {
         const stored = await loadSettings();
-        if (stored) state.settings = stored as Settings;
+        if (!stored) return;
+        // Only a record can stand in for the settings: anything else would make the next
+        // setSetting throw, so it is left in the database and the defaults stay.
+        if (typeof stored !== 'object' || Array.isArray(stored)) {
+          console.error('Ignoring stored settings that are not a record:', stored);
+          return;
+        }
+        state.settings = stored as Settings;
       } catch (err) {
         console.error('Could not read the settings:', err);
       }

@@ -66,13 +66,16 @@ describe('initSettings', () => {
     expect(saves.mock.calls).toEqual([[{ photosGridColNum: 7, theme: 'dark' }]]);
   });
 
-  it.each([undefined, null, false, 0, ''])('ignores a stored %j and writes nothing', async (stored) => {
+  it.each([undefined, null, false, 0, '', 6, 'six', [6]])('ignores a stored %j and writes nothing', async (stored) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     if (stored !== undefined) await set(settings.SETTINGS_KEY, stored, database);
     const store = freshStore();
     await store.initSettings();
     await settle();
     expect(store.state.settings).toEqual({ photosGridColNum: 4 });
     expect(saves).not.toHaveBeenCalled();
+    store.setSetting('photosGridColNum', 5);
+    expect(store.state.settings.photosGridColNum).toBe(5);
   });
 
   it('keeps the defaults and only logs when the database cannot be read', async () => {
