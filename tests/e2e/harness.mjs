@@ -8,10 +8,11 @@
 //                                            //   → { status, contentType, json, text }
 //   const picked = app.startHostCall('pickFolder', { defaultPath }); // starts it, answer later
 //   await app.chooseFolderInDialog(folder);  // types `folder` into the real GTK folder dialog
+//   await app.cancelFolderDialog();          // closes that dialog with Escape
 //   await picked                             // → { status, json: folder, ... }
 //   app.output()                             // the app's stdout + stderr so far (page console)
 //   await app.stop();                        // quits the session, kills every process by PID
-//   removeHome(home)
+//   removeHome(home)                         // or removeDir(dir) for any temp folder
 //
 //   makeTempDir(prefix), makeImage(path, { width, height, color }),
 //   makePhotoFolder({ 'a.jpg': { width: 64, height: 48, color: 'red' }, ... }) → folder path
@@ -31,6 +32,8 @@ export const PAGE_ORIGIN = 'pixlore://localhost';
 export const FOLDER_DIALOG_TITLE = 'Open Folder';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// A timer that doesn't keep the test process alive.
+const idle = (ms) => new Promise((resolve) => setTimeout(resolve, ms).unref());
 
 export function makeTempDir(prefix = 'pixlore-e2e-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
@@ -43,9 +46,10 @@ export function makeHome() {
   return home;
 }
 
-export function removeHome(home) {
-  rmSync(home, { recursive: true, force: true });
+export function removeDir(dir) {
+  rmSync(dir, { recursive: true, force: true });
 }
+export const removeHome = removeDir;
 
 function homeEnv(home) {
   return {
@@ -251,10 +255,14 @@ export async function startApp({ home = makeHome(), binary = process.env.PIXLORE
       return chooseFolderInDialog(env, folder, options);
     },
 
+    cancelFolderDialog(options) {
+      return cancelFolderDialog(env, options);
+    },
+
     async stop() {
       const pids = [...descendants(server.child.pid), server.child.pid];
       try {
-        await Promise.race([driver.quit(), sleep(5000)]);
+        await Promise.race([driver.quit(), idle(5000)]);
       } catch {
         // the app may be gone already
       }
@@ -265,6 +273,28 @@ export async function startApp({ home = makeHome(), binary = process.env.PIXLORE
   return app;
 }
 
+async function waitUntilClosed(xdotool, title, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    const open = await xdotool('search', '--name', `^${title}$`).catch(() => '');
+    if (!open.trim()) return true;
+    await sleep(100);
+  }
+  return false;
+}
+
+async function focusDialog(xdotool, title) {
+  const id = (await xdotool('search', '--sync', '--limit', '1', '--name', `^${title}$`)).trim();
+  await xdotool('windowfocus', '--sync', id);
+}
+
+export async function cancelFolderDialog(env, { title = FOLDER_DIALOG_TITLE } = {}) {
+  const xdotool = (...args) => run('xdotool', args, { env, timeout: 20000 });
+  await focusDialog(xdotool, title);
+  await xdotool('key', 'Escape');
+  if (!(await waitUntilClosed(xdotool, title))) throw new Error(`the "${title}" dialog stayed open`);
+}
+
 // Drives the real GTK folder dialog: find it, focus it, type the path into its location
 // field and accept. Retries a few times; fails when the dialog never closes.
 export async function chooseFolderInDialog(env, folder, { title = FOLDER_DIALOG_TITLE, attempts = 3 } = {}) {
@@ -272,20 +302,14 @@ export async function chooseFolderInDialog(env, folder, { title = FOLDER_DIALOG_
   let lastError;
   for (let attempt = 1; attempt <= attempts; attempt++) {
     try {
-      const id = (await xdotool('search', '--sync', '--limit', '1', '--name', `^${title}$`)).trim();
-      await xdotool('windowfocus', '--sync', id);
+      await focusDialog(xdotool, title);
       await xdotool('key', '--clearmodifiers', 'ctrl+l');
       await sleep(100);
       await xdotool('type', '--delay', '10', folder);
       await sleep(100);
       await xdotool('key', 'Delete');
       await xdotool('key', 'Return');
-      const deadline = Date.now() + 5000;
-      while (Date.now() < deadline) {
-        const open = await xdotool('search', '--name', `^${title}$`).catch(() => '');
-        if (!open.trim()) return;
-        await sleep(100);
-      }
+      if (await waitUntilClosed(xdotool, title)) return;
       lastError = new Error(`the "${title}" dialog stayed open`);
     } catch (error) {
       lastError = error;

@@ -1,8 +1,19 @@
 // The shell through its real window: the page under its policy, the host bridge, local files
 // of a picked folder, and the web view's data across restarts.
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { makeHome, removeHome, startApp } from './harness.mjs';
+import {
+  assetUrl,
+  makeHome,
+  makeImage,
+  makePhotoFolder,
+  removeDir,
+  removeHome,
+  startApp,
+} from './harness.mjs';
 
 describe('the page in the window', () => {
   let home;
@@ -45,3 +56,169 @@ describe('the page in the window', () => {
     assert.ok(result.violations.some((d) => d.startsWith('script-src')), JSON.stringify(result));
   });
 });
+
+describe('host calls, the folder dialog and local files', () => {
+  let home;
+  let app;
+  let photos;
+  let outside;
+  before(async () => {
+    home = makeHome();
+    photos = await makePhotoFolder({
+      'red.jpg': { width: 64, height: 48, color: 'red' },
+      'blue.png': { width: 30, height: 20, color: 'blue' },
+    });
+    mkdirSync(path.join(photos, 'sub'));
+    await makeImage(path.join(photos, 'sub', 'nested.png'), { width: 8, height: 8 });
+    outside = await makePhotoFolder({ 'secret.jpg': { width: 16, height: 16 } });
+    app = await startApp({ home });
+    await app.waitForPage();
+  });
+  after(async () => {
+    await app?.stop();
+    for (const dir of [home, photos, outside]) if (dir) removeDir(dir);
+  });
+
+  test('name and version queries round-trip; an unknown command answers an error naming it', async () => {
+    const cases = [
+      { command: 'getVersion', status: 200, json: '0.3.1' },
+      { command: 'getName', status: 200, json: 'Pixlore' },
+    ];
+    for (const { command, status, json } of cases) {
+      const answer = await app.hostCall(command);
+      assert.equal(answer.status, status, command);
+      assert.deepEqual(answer.json, json, command);
+    }
+    const unknown = await app.hostCall('launchMissiles');
+    assert.ok(unknown.status >= 400, JSON.stringify(unknown));
+    assert.match(unknown.json.error, /launchMissiles/);
+  });
+
+  test('a cancelled folder dialog answers null and grants nothing', async () => {
+    const picked = app.startHostCall('pickFolder', { defaultPath: path.dirname(photos) });
+    await app.cancelFolderDialog();
+    const answer = await picked;
+    assert.equal(answer.status, 200);
+    assert.equal(answer.json, null);
+    assert.equal(await fetchStatus(app, assetUrl(path.join(photos, 'red.jpg'))), 403);
+  });
+
+  test('a picked folder answers its path, and its photos show and fetch by asset URL', async () => {
+    const picked = app.startHostCall('pickFolder', { defaultPath: path.dirname(photos) });
+    await app.chooseFolderInDialog(photos);
+    const answer = await picked;
+    assert.equal(answer.status, 200);
+    assert.equal(answer.json, photos);
+
+    const shown = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const img = new Image();
+       img.onload = () => done([img.naturalWidth, img.naturalHeight]);
+       img.onerror = () => done('failed');
+       img.src = arguments[0];
+       document.body.appendChild(img);`,
+      assetUrl(path.join(photos, 'red.jpg')),
+    );
+    assert.deepEqual(shown, [64, 48]);
+
+    const file = path.join(photos, 'blue.png');
+    const fetched = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       fetch(arguments[0]).then(async (r) => {
+         const digest = await crypto.subtle.digest('SHA-256', await r.arrayBuffer());
+         done({ status: r.status, type: r.headers.get('Content-Type'),
+                sha256: [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('') });
+       }).catch((e) => done({ error: String(e) }));`,
+      assetUrl(file),
+    );
+    assert.deepEqual(fetched, {
+      status: 200,
+      type: 'image/png',
+      sha256: createHash('sha256').update(readFileSync(file)).digest('hex'),
+    });
+  });
+
+  test('local files outside the picked folder answer 403', async () => {
+    const refused = [
+      path.join(outside, 'secret.jpg'),
+      `${photos}/../${path.basename(outside)}/secret.jpg`,
+      path.join(photos, 'sub', 'nested.png'),
+    ];
+    for (const file of refused) {
+      assert.equal(await fetchStatus(app, assetUrl(file)), 403, file);
+    }
+  });
+
+  test('the view stays on its own page and opens no windows', async () => {
+    const before = await app.driver.getAllWindowHandles();
+    for (const target of ['https://example.com/', 'file:///etc/hostname']) {
+      await app.driver.executeScript('location.href = arguments[0]', target);
+      await app.driver.executeScript('window.open(arguments[0])', target);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.match(await app.driver.getCurrentUrl(), /^pixlore:\/\/localhost\//, target);
+    }
+    assert.deepEqual(await app.driver.getAllWindowHandles(), before);
+  });
+
+  test('a page other than the app’s own gets no host services', async () => {
+    const target = path.join(photos, 'written-by-a-stranger.txt');
+    await app.driver.get('about:blank');
+    await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       fetch('ipc://localhost/writeText', { method: 'POST',
+         body: JSON.stringify({ path: arguments[0], contents: 'x' }) }).then(() => done(), () => done());`,
+      target,
+    );
+    assert.equal(existsSync(target), false);
+    await app.driver.get('pixlore://localhost/');
+    await app.waitForPage();
+  });
+});
+
+describe('the web view’s data across restarts', () => {
+  let home;
+  let app;
+  after(async () => {
+    await app?.stop();
+    if (home) removeHome(home);
+  });
+
+  test('a record put in IndexedDB is there after a restart with the same home', async () => {
+    home = makeHome();
+    const record = { columns: 6, note: 'kept' };
+    app = await startApp({ home });
+    await app.waitForPage();
+    await app.driver.executeAsyncScript(idbScript('put'), record);
+    await app.stop();
+
+    app = await startApp({ home });
+    await app.waitForPage();
+    assert.deepEqual(await app.driver.executeAsyncScript(idbScript('get')), record);
+    assert.ok(existsSync(path.join(home, 'data', 'org.pixlore.Pixlore')));
+  });
+});
+
+// Opens the page's key-value database as the page does and puts or gets one probe record;
+// calls back once the transaction has completed.
+function idbScript(operation) {
+  return `const done = arguments[arguments.length - 1];
+    const value = arguments[0];
+    const open = indexedDB.open('keyval-store');
+    open.onupgradeneeded = () => open.result.createObjectStore('keyval');
+    open.onerror = () => done('open failed');
+    open.onsuccess = () => {
+      const tx = open.result.transaction('keyval', '${operation === 'put' ? 'readwrite' : 'readonly'}');
+      const store = tx.objectStore('keyval');
+      const request = ${operation === 'put' ? "store.put(value, 'e2e-probe')" : "store.get('e2e-probe')"};
+      tx.oncomplete = () => done(request.result === 'e2e-probe' ? null : request.result);
+      tx.onerror = () => done('transaction failed');
+    };`;
+}
+
+function fetchStatus(app, url) {
+  return app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     fetch(arguments[0]).then((r) => done(r.status), (e) => done(String(e)));`,
+    url,
+  );
+}
