@@ -1,4 +1,6 @@
 // Selection, navigation, labelling and filtering on a folder of 10,000 photos.
+// Each figure includes the batch's flush, so the automatic save's walk and serialising of all
+// photos (written to the in-memory host) count wherever an operation changed a photo.
 // Run: npx vitest bench --run bench/photoOperations.bench.ts
 import { bench, describe } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
