@@ -1,0 +1,58 @@
+// A tag file that starts with a byte-order mark cannot be read; the first save keeps its bytes
+// as .pixlore.bak before it writes the new labels.
+import assert from 'node:assert/strict';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { By, until } from 'selenium-webdriver';
+import { makeHome, makePhotoFolder, removeHome, startApp } from './harness.mjs';
+
+let home;
+let folder;
+let app;
+
+before(async () => {
+  home = makeHome();
+  folder = await makePhotoFolder({ 'a.jpg': { color: 'red' }, 'b.jpg': { color: 'blue' } });
+  app = await startApp({ home });
+  await app.waitForPage();
+});
+
+after(async () => {
+  await app?.stop();
+  removeHome(home);
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+async function waitForFile(file, expected, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  let text;
+  while (Date.now() < deadline) {
+    try {
+      text = readFileSync(file, 'utf8');
+      if (text === expected) return;
+    } catch {
+      // not written yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(text, expected);
+}
+
+test('an unreadable tag file is kept as .pixlore.bak before the first save replaces it', async () => {
+  const old = Buffer.from('\ufeff{"files":[{"name":"a.jpg","tags":["by hand"]}]}', 'utf8');
+  writeFileSync(path.join(folder, '.pixlore'), old);
+  const { driver } = app;
+
+  await driver.findElement(By.xpath('//button[.//*[normalize-space()="Open photos"]]')).click();
+  await app.chooseFolderInDialog(folder);
+  const picture = await driver.wait(until.elementLocated(By.css('.photo-tile-picture[src$="a.jpg"]')), 15000);
+  assert.equal((await driver.findElements(By.css('.photo-tile'))).length, 2);
+  assert.deepEqual(readFileSync(path.join(folder, '.pixlore')), old, 'opening the folder wrote nothing');
+
+  await picture.click();
+  await driver.actions().keyDown('1').keyUp('1').perform();
+
+  await waitForFile(path.join(folder, '.pixlore'), '{"files":[{"name":"a.jpg","tags":[],"color":"f44336"}]}');
+  assert.deepEqual(readFileSync(path.join(folder, '.pixlore.bak')), old);
+});
