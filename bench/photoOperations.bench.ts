@@ -1,8 +1,9 @@
 // Selection, navigation, labelling and filtering on a folder of 10,000 photos.
-// Each figure includes the batch's flush, so the automatic save's walk and serialising of all
-// photos (written to the in-memory host) count wherever an operation changed a photo.
+// Each figure is one batch: the operation and the flush after it, so the automatic save's walk
+// and serialising of all photos count wherever the operation changed a photo.
 // Run: npx vitest bench --run bench/photoOperations.bench.ts
 import { bench, describe } from 'vitest';
+import { nextTick } from 'vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { installHost } from 'library/host';
 import { usePhotosStore } from 'library/store';
@@ -25,28 +26,35 @@ const store = usePhotosStore();
 await store.loadPhotos(DIR);
 
 describe(`${COUNT} photos`, () => {
-  bench('toggleSelectOne (a plain click)', () => {
+  bench('toggleSelectOne (a plain click)', async () => {
     store.toggleSelectOne(names[COUNT / 2]);
+    await nextTick();
   });
-  bench('nextSelect from the middle', () => {
+  bench('nextSelect from the middle', async () => {
     store.photoSelect(COUNT / 2, true);
     store.nextSelect();
+    await nextTick();
   });
-  bench('downSelect near the end', () => {
+  bench('downSelect near the end', async () => {
     store.photoSelect(COUNT - 10, true);
     store.downSelect();
+    await nextTick();
   });
-  bench('selectAll', () => {
+  bench('selectAll after an exclusive select', async () => {
+    store.photoSelect(0, true);
     store.selectAll();
+    await nextTick();
   });
-  bench('toggleTagPhotos on 10,000 selected photos', () => {
+  bench('toggleTagPhotos on 10,000 selected photos', async () => {
     store.selectAll();
     store.toggleTagPhotos('bench');
+    await nextTick();
   });
-  bench('filteredPhotos after a filter change', () => {
+  bench('filteredPhotos after a filter change', async () => {
     store.addFilterColor('ff9800');
     void store.filteredPhotos.length;
     store.removeFilterColor('ff9800');
     void store.filteredPhotos.length;
+    await nextTick();
   });
 });
