@@ -27,11 +27,6 @@ int statusFor(ErrorKind kind) {
   return 500;
 }
 
-// Invalid UTF-8 (a file name the file system allows) is sent replaced rather than dropped.
-std::string dump(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 }  // namespace
 
 Bridge::Bridge(AppInfo info, Desktop& desktop, LocalFileScope& scope)
@@ -53,7 +48,7 @@ HttpResponse Bridge::handle(const BridgeRequest& request) const {
   };
   // The one shape of every failure: {"error": "<message naming the request and the cause>"}.
   const auto failure = [&](int status, const std::string& message) {
-    return respond(status, kJson, dump({{"error", message}}));
+    return respond(status, kJson, dumpJson({{"error", message}}));
   };
 
   if (request.origin && *request.origin != info_.pageOrigin) {
@@ -81,8 +76,7 @@ HttpResponse Bridge::handle(const BridgeRequest& request) const {
   Result<CommandAnswer> answer = runCommand(name, args, CommandContext{info_, desktop_, scope_});
   if (!answer)
     return failure(statusFor(answer.error().kind), name + " failed: " + answer.error().message);
-  if (answer->bytes) return respond(200, "application/octet-stream", std::move(*answer->bytes));
-  return respond(200, kJson, dump(answer->json));
+  return respond(200, answer->contentType, std::move(answer->body));
 }
 
 }  // namespace pixlore

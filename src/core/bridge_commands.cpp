@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/host_services.hpp"
+#include "core/utf8.hpp"
 
 namespace pixlore {
 namespace {
@@ -20,28 +21,58 @@ Result<std::string> stringArg(const json& args, const char* name) {
   return it->get<std::string>();
 }
 
+Result<CommandAnswer> value(const json& value) { return CommandAnswer{dumpJson(value)}; }
+
 template <class T>
 Result<CommandAnswer> jsonAnswer(Result<T> result) {
   if (!result) return std::unexpected(result.error());
   if constexpr (std::is_void_v<T>) {
-    return CommandAnswer{nullptr, std::nullopt};
+    return value(nullptr);
   } else {
-    return CommandAnswer{json(std::move(*result)), std::nullopt};
+    return value(*result);
   }
 }
 
-Result<CommandAnswer> value(json value) { return CommandAnswer{std::move(value), std::nullopt}; }
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// Written directly: a folder of 10,000 photos answers in a fraction of the time a JSON tree takes.
+std::string listingJson(const std::vector<FolderEntry>& entries) {
+  std::string out = "[";
+  for (const FolderEntry& entry : entries) {
+    if (out.size() > 1) out += ',';
+    const bool valid = isValidUtf8(entry.path);
+    out += "{\"path\":";
+    appendJsonString(out, valid ? entry.path : replaceInvalidUtf8(entry.path));
+    out += ",\"name\":";
+    appendJsonString(out, valid ? entry.name : replaceInvalidUtf8(entry.name));
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
 
 Result<CommandAnswer> doListFolder(const json& args, const CommandContext&) {
   Result<std::string> path = stringArg(args, "path");
   if (!path) return std::unexpected(path.error());
   Result<std::vector<FolderEntry>> entries = listFolder(*path);
   if (!entries) return std::unexpected(entries.error());
-  json list = json::array();
-  for (FolderEntry& entry : *entries) {
-    list.push_back({{"path", std::move(entry.path)}, {"name", std::move(entry.name)}});
-  }
-  return value(std::move(list));
+  return CommandAnswer{listingJson(*entries)};
 }
 
 Result<CommandAnswer> doReadText(const json& args, const CommandContext&) {
@@ -55,7 +86,7 @@ Result<CommandAnswer> doReadBytes(const json& args, const CommandContext&) {
   if (!path) return std::unexpected(path.error());
   Result<std::string> bytes = readBytes(*path);
   if (!bytes) return std::unexpected(bytes.error());
-  return CommandAnswer{nullptr, std::move(*bytes)};
+  return CommandAnswer{std::move(*bytes), "application/octet-stream"};
 }
 
 Result<CommandAnswer> doWriteText(const json& args, const CommandContext&) {
@@ -145,6 +176,10 @@ Handler findHandler(std::string_view command) {
 }
 
 }  // namespace
+
+std::string dumpJson(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 bool isOfferedCommand(std::string_view command) { return findHandler(command) != nullptr; }
 

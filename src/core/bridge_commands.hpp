@@ -19,11 +19,14 @@ struct CommandContext {
   LocalFileScope& scope;
 };
 
-// A command's result: a JSON value, or raw bytes when `bytes` is set.
+// A command's answer body: JSON text, or raw bytes for readBytes.
 struct CommandAnswer {
-  nlohmann::json json;
-  std::optional<std::string> bytes;
+  std::string body;
+  std::string_view contentType = "application/json";
 };
+
+// JSON text of a value; invalid UTF-8 (a file name the file system allows) is replaced.
+std::string dumpJson(const nlohmann::json& value);
 
 // Whether the page may call this command at all.
 bool isOfferedCommand(std::string_view command);

@@ -1,5 +1,6 @@
 #include "core/host_services.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "core/file_io.hpp"
@@ -128,21 +130,23 @@ bool isSameFile(const std::string& a, const std::string& b) {
 
 Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
   if (Result<void> ok = checkFilePath(folder); !ok) return std::unexpected(ok.error());
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) {
-    return fail(error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory
-                    ? ErrorKind::NotFound
-                    : ErrorKind::Io,
-                folder + ": " + error.message());
-  }
+  // readdir's order is the file system's order; "." and ".." are not entries.
+  struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+  };
+  std::unique_ptr<DIR, CloseDir> stream(::opendir(folder.c_str()));
+  if (!stream) return std::unexpected(errnoError(folder, errno));
   const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
   std::vector<FolderEntry> entries;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    std::string name = it->path().filename().string();
-    entries.push_back({prefix + name, std::move(name)});
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream.get());
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({prefix + std::string(name), std::string(name)});
   }
-  if (error) return fail(ErrorKind::Io, folder + ": " + error.message());
+  if (errno != 0) return std::unexpected(errnoError(folder, errno));
   return entries;
 }
 

@@ -215,11 +215,30 @@ TEST_F(BridgeTest, OpenWithDefaultAppPassesThePathAndItsFailure) {
             "openWithDefaultApp failed: /x: No application is registered as handling this file");
 }
 
-TEST_F(BridgeTest, FileNamesThatAreNotUtf8StillList) {
-  writeFile(dir / "photos/caf\xE9.jpg", "x");
-  const HttpResponse response = post("listFolder", json{{"path", dir / "photos"}}.dump());
-  EXPECT_EQ(response.status, 200);
-  EXPECT_EQ(jsonOf(response).size(), 1u);
+TEST_F(BridgeTest, ListingCarriesAnyFileNameAsJson) {
+  const struct {
+    std::string onDisk;
+    std::string listed;
+  } cases[] = {
+      {"plain.jpg", "plain.jpg"},
+      {"quote\".jpg", "quote\".jpg"},
+      {"back\\slash.jpg", "back\\slash.jpg"},
+      {"line\nbreak\t.jpg", "line\nbreak\t.jpg"},
+      {"\x01control.jpg", "\x01control.jpg"},
+      {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7.jpg", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7.jpg"},
+      {"caf\xE9.jpg", "caf\xEF\xBF\xBD.jpg"},  // not UTF-8: replaced, still listed
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    writeFile(folder / c.onDisk, "x");
+    const HttpResponse response = post("listFolder", json{{"path", folder.path()}}.dump());
+    ASSERT_EQ(response.status, 200) << c.listed;
+    const json listed = jsonOf(response);
+    ASSERT_EQ(listed.size(), 1u) << c.listed;
+    EXPECT_EQ(listed[0].at("name"), c.listed);
+    EXPECT_EQ(listed[0].at("path"), folder / c.listed);
+  }
+  EXPECT_EQ(jsonOf(post("listFolder", json{{"path", dir.path()}}.dump())), json::array());
 }
 
 }  // namespace
