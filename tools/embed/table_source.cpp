@@ -33,6 +33,15 @@ void appendLiteral(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
+// A path shown in a comment: a backslash at the end of a line would join the next line to it.
+std::string commentText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string brotliCompress(std::string_view bytes) {
@@ -55,7 +64,7 @@ std::string tableSource(std::span<const TableEntry> entries) {
       "namespace pixlore {\nnamespace {\n\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string n = std::to_string(i);
-    out += "// " + entries[i].path + "\n";
+    out += "// " + commentText(entries[i].path) + "\n";
     out += "constexpr char kData" + n + "[] =\n    ";
     appendLiteral(out, entries[i].compressed);
     out += ";\n";
