@@ -62,7 +62,8 @@ Result<void> writeAll(int fd, std::string_view bytes, const std::string& shownPa
 Result<std::pair<std::string, int>> createTempBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   const std::string folder = parentFolder(target);
-  const std::string name = target.substr(target.rfind('/') + 1);
+  // Shortened so that the temporary name stays within the 255 bytes a file name may have.
+  const std::string name = target.substr(target.rfind('/') + 1).substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".tmp-" +
@@ -102,7 +103,7 @@ Result<void> replaceAtomically(const std::string& requestedTarget, std::optional
 
   if (!mode) {
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+    if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 0777;
   }
   if (mode && ::fchmod(fd.get(), *mode) != 0) return abandon(errnoError(target, errno));
   if (Result<void> filled = fill(fd.get()); !filled) return abandon(filled.error());
@@ -184,7 +185,7 @@ Result<void> copyFileTo(const std::string& source, const std::string& target) {
   // Replacing a file by itself would only risk it.
   if (isSameFile(source, target)) return {};
 
-  return replaceAtomically(target, info.st_mode & 07777, [&](int out) -> Result<void> {
+  return replaceAtomically(target, info.st_mode & 0777, [&](int out) -> Result<void> {
     std::string buffer(1 << 20, '\0');
     while (true) {
       const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());

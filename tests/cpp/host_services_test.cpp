@@ -172,6 +172,17 @@ TEST(WriteText, CreatesAndReplacesWholeFilesWithoutLeftovers) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"tags"});
 }
 
+TEST(WriteText, TheLongestFileNameStillWritesAndCopies) {
+  TempFolder dir;
+  const std::string name(255, 'n');  // the temporary file beside it must fit the limit too
+  ASSERT_TRUE(writeText(dir / name, "text"));
+  ASSERT_TRUE(writeText(dir / name, "replaced"));
+  EXPECT_EQ(fileBytes(dir / name), "replaced");
+  writeFile(dir / "source", "bytes");
+  ASSERT_TRUE(copyFileTo(dir / "source", dir / name));
+  EXPECT_EQ(fileBytes(dir / name), "bytes");
+}
+
 TEST(WriteText, KeepsTheModeOfTheReplacedFileAndWritesThroughLinks) {
   TempFolder dir;
   writeFile(dir / "real", "old");
