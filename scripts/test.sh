@@ -15,7 +15,7 @@ run() {
 if ! cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXLORE_AUTOMATION=ON >/dev/null; then
   echo "configure failed" >&2; exit 1
 fi
-run build cmake --build build/test --parallel
+run build cmake --build build/test --parallel "$(nproc)"
 run c++ ctest --test-dir build/test --output-on-failure
 run page npx vitest run
 run lint npm run --silent lint
