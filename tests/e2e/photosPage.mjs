@@ -1,0 +1,168 @@
+// Drives the main window's photos panel the way a user does: the header's folder picker,
+// clicks on tiles with modifier keys, key releases, the toolbar's menus and the footer.
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { By, Key } from 'selenium-webdriver';
+
+export const MODIFIER = { ctrl: Key.CONTROL, shift: Key.SHIFT, alt: Key.ALT };
+
+export function buttonLabelled(label) {
+  return By.xpath(`//button[.//span[normalize-space(text())='${label}']]`);
+}
+
+export async function waitFor(app, script, what, timeout = 10000, ...args) {
+  let last;
+  try {
+    await app.driver.wait(async () => {
+      last = await app.driver.executeScript(script, ...args);
+      return last;
+    }, timeout);
+  } catch {
+    throw new Error(`timed out waiting for ${what}; last answer: ${JSON.stringify(last)}\n${pageErrors(app)}`);
+  }
+  return last;
+}
+
+function pageErrors(app) {
+  return app
+    .output()
+    .split('\n')
+    .filter((line) => /CONSOLE (ERROR|WARN)/.test(line))
+    .slice(-10)
+    .join('\n');
+}
+
+// Picks the folder in the real dialog and waits until the grid shows `count` tiles.
+export async function openFolder(app, folder, count) {
+  await app.driver.findElement(buttonLabelled('Open photos')).click();
+  await app.chooseFolderInDialog(folder);
+  await waitFor(
+    app,
+    'return document.querySelectorAll(".photo-tile").length === arguments[0]',
+    `${count} tiles of ${folder}`,
+    10000,
+    count,
+  );
+}
+
+export function tileNames(app) {
+  return app.driver.executeScript('return [...document.querySelectorAll(".photo-tile")].map((t) => t.dataset.name)');
+}
+
+export function selectedNames(app) {
+  return app.driver.executeScript(
+    'return [...document.querySelectorAll(".photo-tile--selected")].map((t) => t.dataset.name)',
+  );
+}
+
+function tilePicture(app, name) {
+  return app.driver.findElement(By.css(`.photo-tile[data-name="${name}"] .photo-tile__picture`));
+}
+
+export async function clickTile(app, name, modifiers = []) {
+  const picture = await tilePicture(app, name);
+  let actions = app.driver.actions();
+  for (const modifier of modifiers) actions = actions.keyDown(MODIFIER[modifier]);
+  actions = actions.click(picture);
+  for (const modifier of modifiers) actions = actions.keyUp(MODIFIER[modifier]);
+  await actions.perform();
+}
+
+// Presses and releases one key, with the modifiers held around it.
+export async function release(app, key, modifiers = []) {
+  let actions = app.driver.actions();
+  for (const modifier of modifiers) actions = actions.keyDown(MODIFIER[modifier]);
+  actions = actions.keyDown(key).keyUp(key);
+  for (const modifier of modifiers) actions = actions.keyUp(MODIFIER[modifier]);
+  await actions.perform();
+}
+
+export function readTagFile(folder) {
+  const file = path.join(folder, '.pixlore');
+  return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+}
+
+// Polls the tag file on disk until `accept` holds for its document.
+export async function waitForTagFile(folder, accept, what, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  let document;
+  while (Date.now() < deadline) {
+    try {
+      document = readTagFile(folder);
+      if (accept(document)) return document;
+    } catch {
+      // caught between writes: read again
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`tag file of ${folder}: ${what}; it holds ${JSON.stringify(document)}`);
+}
+
+export function colorsOf(document) {
+  return Object.fromEntries((document?.files ?? []).map((entry) => [entry.name, entry.color ?? null]));
+}
+
+export function notifications(app) {
+  return app.driver.executeScript(
+    'return [...document.querySelectorAll(".q-notification")].map((n) => ({ text: n.innerText.trim(), negative: n.classList.contains("bg-negative"), positive: n.classList.contains("bg-positive"), warning: n.classList.contains("bg-warning") }))',
+  );
+}
+
+export async function waitForNotification(app, text, timeout = 10000) {
+  return waitFor(
+    app,
+    'return [...document.querySelectorAll(".q-notification")].find((n) => n.innerText.includes(arguments[0]))?.className ?? false',
+    `the notification "${text}"`,
+    timeout,
+    text,
+  );
+}
+
+// Paints read back as "#rrggbb".
+const HEX_OF = `const hexOf = (el) => '#' + getComputedStyle(el).backgroundColor.match(/\\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('');`;
+
+// The labels of the open menu's rows, top to bottom ("---" for a separator, "#rrggbb" for a colour bar).
+export function menuRows(app) {
+  return app.driver.executeScript(`${HEX_OF}
+    const menu = document.querySelector('.q-menu');
+    if (!menu) return null;
+    return [...menu.querySelectorAll('.q-item, .q-separator')].map((row) => {
+      if (row.classList.contains('q-separator')) return '---';
+      const bar = row.querySelector('.item-color__bar');
+      if (bar) return hexOf(bar);
+      return row.innerText.trim();
+    });`);
+}
+
+export async function chooseMenuRow(app, label) {
+  const labels = await menuRows(app);
+  const rows = await app.driver.findElements(By.css('.q-menu .q-item, .q-menu .q-separator'));
+  const index = labels?.indexOf(label) ?? -1;
+  if (index < 0) throw new Error(`no menu row "${label}" in ${JSON.stringify(labels)}`);
+  await rows[index].click();
+  await waitFor(app, 'return document.querySelector(".q-menu") === null', 'the menu to close');
+}
+
+// The filter chips' contents in order ("#rrggbb" for a colour dot, the emoji or the text otherwise).
+export function filterChips(app) {
+  return app.driver.executeScript(`${HEX_OF}
+    return [...document.querySelectorAll('.filter-chips .q-chip')].map((chip) => {
+      const dot = chip.querySelector('.chip-color__dot');
+      return dot ? hexOf(dot) : chip.querySelector('.q-chip__content').innerText.trim();
+    });`);
+}
+
+export async function removeFilterChip(app, index) {
+  const chips = await app.driver.findElements(By.css('.filter-chips .q-chip'));
+  await chips[index].findElement(By.css('.q-chip__icon--remove')).click();
+}
+
+export function gridColumns(app) {
+  return app.driver.executeScript(
+    'const grid = document.querySelector(".photos-grid"); return grid ? getComputedStyle(grid).gridTemplateColumns.split(" ").length : null',
+  );
+}
+
+export function footerText(app) {
+  return app.driver.executeScript('return document.querySelector(".photos-block__count")?.innerText.trim() ?? null');
+}
