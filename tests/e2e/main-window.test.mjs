@@ -1,7 +1,7 @@
 // The main window with a real folder: tiles, clicks with modifiers, key bindings writing the tag
 // file, the filter menu and chips, saving the shown photos, and the not-found page.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
@@ -23,6 +23,7 @@ import {
   tileNames,
   waitFor,
   waitForNotification,
+  waitForMainWindow,
   waitForTagFile,
 } from './photosPage.mjs';
 
@@ -40,16 +41,20 @@ describe('the main window with an open folder', () => {
   let home;
   let app;
   let folder;
+  let order; // the photo names in the grid's order, which is the folder listing's
+  const at = (...positions) => positions.map((i) => order[i]);
 
   before(async () => {
     home = makeHome();
     folder = await photoFolder();
     app = await startApp({ home });
     await app.waitForPage();
+    await waitForMainWindow(app);
   });
   after(async () => {
     await app?.stop();
     removeHome(home);
+    if (folder) rmSync(folder, { recursive: true, force: true });
   });
 
   // Leaves exactly `names` selected, through plain and Ctrl clicks.
@@ -68,7 +73,8 @@ describe('the main window with an open folder', () => {
     const header = await app.driver.executeScript('return document.querySelector(".q-header").innerText');
     assert.doesNotMatch(header, new RegExp(folder.toUpperCase().replace(/[/\\.]/g, '.')));
     await openFolder(app, folder, NAMES.length);
-    assert.deepEqual(await tileNames(app), NAMES);
+    order = await tileNames(app);
+    assert.deepEqual([...order].sort(), NAMES);
     const folderButton = await app.driver.findElement(buttonLabelled(folder));
     assert.equal(await folderButton.getText(), folder.toUpperCase());
     assert.equal(await footerText(app), 'Photos: total 6, showed 6');
@@ -77,16 +83,16 @@ describe('the main window with an open folder', () => {
 
   test('clicks: plain selects one, Ctrl adds and removes, Shift and Ctrl+Shift do nothing', async () => {
     const cases = [
-      { click: 'p2.jpg', modifiers: [], selected: ['p2.jpg'] },
-      { click: 'p4.jpg', modifiers: ['ctrl'], selected: ['p2.jpg', 'p4.jpg'] },
-      { click: 'p5.jpg', modifiers: ['shift'], selected: ['p2.jpg', 'p4.jpg'] },
-      { click: 'p5.jpg', modifiers: ['ctrl', 'shift'], selected: ['p2.jpg', 'p4.jpg'] },
-      { click: 'p5.jpg', modifiers: ['alt'], selected: ['p2.jpg', 'p4.jpg'] },
-      { click: 'p2.jpg', modifiers: ['ctrl'], selected: ['p4.jpg'] },
-      { click: 'p1.jpg', modifiers: ['ctrl'], selected: ['p1.jpg', 'p4.jpg'] },
-      { click: 'p4.jpg', modifiers: [], selected: [] },
-      { click: 'p3.jpg', modifiers: [], selected: ['p3.jpg'] },
-      { click: 'p3.jpg', modifiers: [], selected: [] },
+      { click: order[1], modifiers: [], selected: at(1) },
+      { click: order[3], modifiers: ['ctrl'], selected: at(1, 3) },
+      { click: order[4], modifiers: ['shift'], selected: at(1, 3) },
+      { click: order[4], modifiers: ['ctrl', 'shift'], selected: at(1, 3) },
+      { click: order[4], modifiers: ['alt'], selected: at(1, 3) },
+      { click: order[1], modifiers: ['ctrl'], selected: at(3) },
+      { click: order[0], modifiers: ['ctrl'], selected: at(0, 3) },
+      { click: order[3], modifiers: [], selected: [] },
+      { click: order[2], modifiers: [], selected: at(2) },
+      { click: order[2], modifiers: [], selected: [] },
     ];
     for (const { click, modifiers, selected } of cases) {
       await clickTile(app, click, modifiers);
@@ -97,28 +103,28 @@ describe('the main window with an open folder', () => {
   });
 
   test('a click on the extension label beside the picture does nothing', async () => {
-    await selectOnly('p1.jpg');
-    await app.driver.findElement(By.css('.photo-tile[data-name="p2.jpg"] .photo-tile__ext')).click();
-    assert.deepEqual(await selectedNames(app), ['p1.jpg']);
+    await selectOnly(order[0]);
+    await app.driver.findElement(By.css(`.photo-tile[data-name="${order[1]}"] .photo-tile__ext`)).click();
+    assert.deepEqual(await selectedNames(app), at(0));
   });
 
   test('arrow keys move the selection by one and by a row of four; Ctrl+A selects all', async () => {
-    await selectOnly('p2.jpg');
+    await selectOnly(order[1]);
     const steps = [
-      { key: Key.ARROW_RIGHT, selected: ['p3.jpg'] },
-      { key: Key.ARROW_LEFT, selected: ['p2.jpg'] },
-      { key: Key.ARROW_DOWN, selected: ['p6.jpg'] },
-      { key: Key.ARROW_DOWN, selected: ['p6.jpg'] },
-      { key: Key.ARROW_UP, selected: ['p2.jpg'] },
-      { key: Key.ARROW_UP, selected: ['p1.jpg'] },
-      { key: Key.ARROW_UP, selected: ['p1.jpg'] },
-      { key: Key.ARROW_RIGHT, modifiers: ['shift'], selected: ['p2.jpg'] },
-      { key: Key.ARROW_RIGHT, modifiers: ['ctrl'], selected: ['p2.jpg'] },
-      { key: 'a', modifiers: ['ctrl'], selected: NAMES },
-      { key: Key.ARROW_LEFT, selected: NAMES },
-      { key: Key.ARROW_DOWN, selected: ['p6.jpg'] },
-      { key: 'a', modifiers: ['ctrl', 'shift'], selected: ['p6.jpg'] },
-      { key: 'a', selected: ['p6.jpg'] },
+      { key: Key.ARROW_RIGHT, selected: at(2) },
+      { key: Key.ARROW_LEFT, selected: at(1) },
+      { key: Key.ARROW_DOWN, selected: at(5) },
+      { key: Key.ARROW_DOWN, selected: at(5) },
+      { key: Key.ARROW_UP, selected: at(1) },
+      { key: Key.ARROW_UP, selected: at(0) },
+      { key: Key.ARROW_UP, selected: at(0) },
+      { key: Key.ARROW_RIGHT, modifiers: ['shift'], selected: at(1) },
+      { key: Key.ARROW_RIGHT, modifiers: ['ctrl'], selected: at(1) },
+      { key: 'a', modifiers: ['ctrl'], selected: order },
+      { key: Key.ARROW_LEFT, selected: order },
+      { key: Key.ARROW_DOWN, selected: at(5) },
+      { key: 'a', modifiers: ['ctrl', 'shift'], selected: at(5) },
+      { key: 'a', selected: at(5) },
     ];
     for (const { key, modifiers = [], selected } of steps) {
       await release(app, key, modifiers);
@@ -127,16 +133,16 @@ describe('the main window with an open folder', () => {
   });
 
   test('keys 1 to 5 toggle the palette colours on the selected photos and write the tag file', async () => {
-    await selectOnly('p1.jpg', 'p3.jpg');
+    await selectOnly(order[0], order[2]);
     const presses = [
-      { key: '1', colors: { 'p1.jpg': RED, 'p3.jpg': RED } },
+      { key: '1', colors: { [order[0]]: RED, [order[2]]: RED } },
       { key: '1', colors: {} },
-      { key: '2', colors: { 'p1.jpg': 'ff9800', 'p3.jpg': 'ff9800' } },
-      { key: '3', colors: { 'p1.jpg': 'ffeb3b', 'p3.jpg': 'ffeb3b' } },
-      { key: '4', colors: { 'p1.jpg': 'cddc39', 'p3.jpg': 'cddc39' } },
-      { key: '5', colors: { 'p1.jpg': GREEN, 'p3.jpg': GREEN } },
-      { key: '5', modifiers: ['ctrl'], colors: { 'p1.jpg': GREEN, 'p3.jpg': GREEN } },
-      { key: Key.NUMPAD1, colors: { 'p1.jpg': RED, 'p3.jpg': RED } },
+      { key: '2', colors: { [order[0]]: 'ff9800', [order[2]]: 'ff9800' } },
+      { key: '3', colors: { [order[0]]: 'ffeb3b', [order[2]]: 'ffeb3b' } },
+      { key: '4', colors: { [order[0]]: 'cddc39', [order[2]]: 'cddc39' } },
+      { key: '5', colors: { [order[0]]: GREEN, [order[2]]: GREEN } },
+      { key: '5', modifiers: ['ctrl'], colors: { [order[0]]: GREEN, [order[2]]: GREEN } },
+      { key: Key.NUMPAD1, colors: { [order[0]]: RED, [order[2]]: RED } },
     ];
     for (const { key, modifiers = [], colors } of presses) {
       await release(app, key, modifiers);
@@ -146,27 +152,27 @@ describe('the main window with an open folder', () => {
     const dots = await app.driver.executeScript(
       'return [...document.querySelectorAll(".photo-tile")].filter((t) => t.querySelector(".photo-tile__dot")).map((t) => t.dataset.name)',
     );
-    assert.deepEqual(dots, ['p1.jpg', 'p3.jpg']);
+    assert.deepEqual(dots, at(0, 2));
   });
 
   test('the filter menu lists the labels in use; chosen rows become chips, removing a chip restores', async () => {
-    // p1 and p3 are red from the keys above; make p6 green.
-    await selectOnly('p6.jpg');
+    // The first and third are red from the keys above; make the sixth green.
+    await selectOnly(order[5]);
     await release(app, '5');
-    await waitForTagFile(folder, (doc) => colorsOf(doc)['p6.jpg'] === GREEN, 'p6 green');
+    await waitForTagFile(folder, (doc) => colorsOf(doc)[order[5]] === GREEN, 'the sixth green');
 
     const tagsButton = await app.driver.findElement(buttonLabelled('Tags'));
     await tagsButton.click();
     assert.deepEqual(await menuRows(app), [`#${GREEN}`, `#${RED}`, '---', 'No color tag']);
     await chooseMenuRow(app, `#${RED}`);
-    assert.deepEqual(await tileNames(app), ['p1.jpg', 'p3.jpg']);
+    assert.deepEqual(await tileNames(app), at(0, 2));
     assert.deepEqual(await filterChips(app), [`#${RED}`]);
     assert.equal(await footerText(app), 'Photos: total 6, showed 2');
 
     await tagsButton.click();
     assert.deepEqual(await menuRows(app), [`#${GREEN}`, '---', 'No color tag']);
     await chooseMenuRow(app, 'No color tag');
-    assert.deepEqual(await tileNames(app), ['p1.jpg', 'p2.jpg', 'p3.jpg', 'p4.jpg', 'p5.jpg']);
+    assert.deepEqual(await tileNames(app), at(0, 1, 2, 3, 4));
     assert.deepEqual(await filterChips(app), [`#${RED}`, 'No color']);
 
     await tagsButton.click();
@@ -180,7 +186,7 @@ describe('the main window with an open folder', () => {
     await removeFilterChip(app, 0);
     await waitFor(app, 'return document.querySelectorAll(".filter-chips .q-chip").length === 1', 'one chip left');
     assert.deepEqual(await filterChips(app), ['No color']);
-    assert.deepEqual(await tileNames(app), ['p2.jpg', 'p4.jpg', 'p5.jpg']);
+    assert.deepEqual(await tileNames(app), at(1, 3, 4));
     await removeFilterChip(app, 0);
     await waitFor(app, 'return document.querySelectorAll(".photo-tile").length === 6', 'every tile back');
     assert.deepEqual(await filterChips(app), []);
@@ -190,14 +196,18 @@ describe('the main window with an open folder', () => {
     const target = makeTempDir('pixlore-save-');
     await app.driver.findElement(buttonLabelled('Tags')).click();
     await chooseMenuRow(app, `#${RED}`);
-    assert.deepEqual(await tileNames(app), ['p1.jpg', 'p3.jpg']);
+    assert.deepEqual(await tileNames(app), at(0, 2));
 
-    await app.driver.findElement(buttonLabelled('Save Files')).click();
-    await app.chooseFolderInDialog(target);
-    await waitForNotification(app, 'Saving complete');
-    assert.deepEqual(readdirSync(target).sort(), ['.pixlore', 'p1.jpg', 'p3.jpg']);
-    assert.deepEqual(colorsOf(readTagFile(target)), { 'p1.jpg': RED, 'p3.jpg': RED });
-    await removeFilterChip(app, 0);
+    try {
+      await app.driver.findElement(buttonLabelled('Save Files')).click();
+      await app.chooseFolderInDialog(target);
+      await waitForNotification(app, 'Saving complete');
+      assert.deepEqual(readdirSync(target).sort(), ['.pixlore', ...at(0, 2)].sort());
+      assert.deepEqual(colorsOf(readTagFile(target)), { [order[0]]: RED, [order[2]]: RED });
+    } finally {
+      await removeFilterChip(app, 0);
+      rmSync(target, { recursive: true, force: true });
+    }
   });
 
   test('an unknown location shows the not-found page; "Go Home" returns with the folder still open', async () => {
@@ -224,7 +234,7 @@ describe('the column count', () => {
       await app.waitForPage();
       await openFolder(app, folder, 3);
       assert.equal(await gridColumns(app), 4);
-      const menuButton = await app.driver.findElement(By.xpath("//button[.//i[text()='grid_view']]"));
+      const menuButton = await app.driver.findElement(By.xpath("//button[.//i[normalize-space(.)='grid_view']]"));
       await menuButton.click();
       assert.deepEqual(await columnMenu(app), ['2', '3', '✓4', '5', '6', '7', '8']);
       await chooseMenuRow(app, '6');
@@ -235,11 +245,12 @@ describe('the column count', () => {
       await app.waitForPage();
       await openFolder(app, folder, 3);
       await waitFor(app, 'return getComputedStyle(document.querySelector(".photos-grid")).gridTemplateColumns.split(" ").length === 6', 'six columns after the restart');
-      await app.driver.findElement(By.xpath("//button[.//i[text()='grid_view']]")).click();
+      await app.driver.findElement(By.xpath("//button[.//i[normalize-space(.)='grid_view']]")).click();
       assert.deepEqual(await columnMenu(app), ['2', '3', '4', '5', '✓6', '7', '8']);
     } finally {
       await app.stop();
       removeHome(home);
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 });
@@ -275,6 +286,7 @@ describe('a tag file that cannot be saved', () => {
     } finally {
       await app.stop();
       removeHome(home);
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 });

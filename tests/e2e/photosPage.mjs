@@ -2,12 +2,12 @@
 // clicks on tiles with modifier keys, key releases, the toolbar's menus and the footer.
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { By, Key } from 'selenium-webdriver';
+import { By, Key, until } from 'selenium-webdriver';
 
 export const MODIFIER = { ctrl: Key.CONTROL, shift: Key.SHIFT, alt: Key.ALT };
 
 export function buttonLabelled(label) {
-  return By.xpath(`//button[.//span[normalize-space(text())='${label}']]`);
+  return By.xpath(`//*[self::button or self::a][.//span[normalize-space(text())='${label}']]`);
 }
 
 export async function waitFor(app, script, what, timeout = 10000, ...args) {
@@ -32,8 +32,14 @@ function pageErrors(app) {
     .join('\n');
 }
 
+// After the page's load event: the route's views come in their own chunks.
+export async function waitForMainWindow(app) {
+  await app.driver.wait(until.elementLocated(buttonLabelled('Open photos')), 10000, 'the header never showed');
+}
+
 // Picks the folder in the real dialog and waits until the grid shows `count` tiles.
 export async function openFolder(app, folder, count) {
+  await waitForMainWindow(app);
   await app.driver.findElement(buttonLabelled('Open photos')).click();
   await app.chooseFolderInDialog(folder);
   await waitFor(
