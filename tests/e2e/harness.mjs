@@ -284,7 +284,7 @@ async function waitUntilClosed(xdotool, title, timeout = 5000) {
 }
 
 async function focusDialog(xdotool, title) {
-  const id = (await xdotool('search', '--sync', '--limit', '1', '--name', `^${title}$`)).trim();
+  const id = (await xdotool('search', '--sync', '--onlyvisible', '--limit', '1', '--name', `^${title}$`)).trim();
   await xdotool('windowfocus', '--sync', id);
 }
 

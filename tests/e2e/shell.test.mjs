@@ -1,6 +1,7 @@
 // The shell through its real window: the page under its policy, the host bridge, local files
 // of a picked folder, and the web view's data across restarts.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -26,6 +27,13 @@ describe('the page in the window', () => {
   after(async () => {
     await app?.stop();
     removeHome(home);
+  });
+
+  test('the main window is titled "Pixlore" and opens at 800 x 600', async () => {
+    const id = (await xdotool(app, 'search', '--sync', '--onlyvisible', '--limit', '1', '--name', '^Pixlore$')).trim();
+    const geometry = await xdotool(app, 'getwindowgeometry', '--shell', id);
+    assert.match(geometry, /^WIDTH=800$/m);
+    assert.match(geometry, /^HEIGHT=600$/m);
   });
 
   test('the module scripts run: the page has mounted', async () => {
@@ -57,6 +65,25 @@ describe('the page in the window', () => {
   });
 });
 
+describe('start-up', () => {
+  test('without a display the program says that running failed and exits non-zero', async () => {
+    const home = makeHome();
+    try {
+      const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: path.join(home, 'run'), DISPLAY: ':65000' };
+      delete env.WAYLAND_DISPLAY;
+      const result = await new Promise((resolve) => {
+        execFile(process.env.PIXLORE_BINARY, [], { env, timeout: 20000 }, (error, stdout, stderr) =>
+          resolve({ code: error?.code ?? 0, stderr }),
+        );
+      });
+      assert.notEqual(result.code, 0);
+      assert.match(result.stderr, /^Pixlore: running the application failed: .+/m);
+    } finally {
+      removeHome(home);
+    }
+  });
+});
+
 describe('host calls, the folder dialog and local files', () => {
   let home;
   let app;
@@ -67,6 +94,7 @@ describe('host calls, the folder dialog and local files', () => {
     photos = await makePhotoFolder({
       'red.jpg': { width: 64, height: 48, color: 'red' },
       'blue.png': { width: 30, height: 20, color: 'blue' },
+      'green.jpg': { width: 12, height: 12, color: 'green' },
     });
     mkdirSync(path.join(photos, 'sub'));
     await makeImage(path.join(photos, 'sub', 'nested.png'), { width: 8, height: 8 });
@@ -160,18 +188,32 @@ describe('host calls, the folder dialog and local files', () => {
     assert.deepEqual(await app.driver.getAllWindowHandles(), before);
   });
 
-  test('a page other than the app’s own gets no host services', async () => {
+  test('a page other than the app’s own gets no host services and no local files', async () => {
     const target = path.join(photos, 'written-by-a-stranger.txt');
     await app.driver.get('about:blank');
-    await app.driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       fetch('ipc://localhost/writeText', { method: 'POST',
-         body: JSON.stringify({ path: arguments[0], contents: 'x' }) }).then(() => done(), () => done());`,
-      target,
-    );
-    assert.equal(existsSync(target), false);
-    await app.driver.get('pixlore://localhost/');
-    await app.waitForPage();
+    try {
+      await app.driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         fetch('ipc://localhost/writeText', { method: 'POST',
+           body: JSON.stringify({ path: arguments[0], contents: 'x' }) }).then(() => done(), () => done());`,
+        target,
+      );
+      assert.equal(existsSync(target), false);
+      // An image sends no Origin header: only the check of the asking page stands in the way.
+      // (A photo the app's page has shown may still come from the view's memory cache.)
+      const shown = await app.driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const img = new Image();
+         img.onload = () => done('shown');
+         img.onerror = () => done('refused');
+         img.src = arguments[0];`,
+        assetUrl(path.join(photos, 'green.jpg')),
+      );
+      assert.equal(shown, 'refused');
+    } finally {
+      await app.driver.get('pixlore://localhost/');
+      await app.waitForPage();
+    }
   });
 });
 
@@ -213,6 +255,14 @@ function idbScript(operation) {
       tx.oncomplete = () => done(request.result === 'e2e-probe' ? null : request.result);
       tx.onerror = () => done('transaction failed');
     };`;
+}
+
+function xdotool(app, ...args) {
+  return new Promise((resolve, reject) =>
+    execFile('xdotool', args, { env: app.env, timeout: 20000 }, (error, stdout) =>
+      error ? reject(error) : resolve(stdout),
+    ),
+  );
 }
 
 function fetchStatus(app, url) {
