@@ -1,4 +1,4 @@
-import type { ExifTags } from './metadata';
+import type { ExifTags } from './exifTags';
 
 /** One line of the metadata table: a tag's name and the text of its description. */
 export interface ExifRow {

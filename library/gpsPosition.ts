@@ -1,4 +1,4 @@
-import type { ExifEntry, ExifTags } from './metadata';
+import type { ExifEntry, ExifTags } from './exifTags';
 
 /** A position in signed decimal degrees: north and east positive. */
 export interface GpsCoord {

@@ -1,20 +1,8 @@
 import ExifReader from 'exifreader';
+import { MetadataError, type ExifTag, type ExifTags } from './exifTags';
 
-/** One tag as the metadata reader delivers it: its raw value and readable form. */
-export interface ExifTag {
-  value: unknown;
-  description?: string | number | null;
-}
-
-/** A repeating IPTC tag that occurs more than once arrives as a list of entries. */
-export type ExifEntry = ExifTag | ExifTag[];
-
-/** Tag name → entry, in the reader's order (tag names are never integer-like, so insertion order holds). */
-export type ExifTags = Record<string, ExifEntry>;
-
-export class MetadataError extends Error {
-  override name = 'MetadataError';
-}
+export type { ExifTag, ExifEntry, ExifTags } from './exifTags';
+export { MetadataError };
 
 // File types the reader recognises that a photo's metadata never comes from:
 // a GIF only yields its header, and a bare XMP packet is not an image.
@@ -25,14 +13,20 @@ function plainTag(tag: unknown): ExifTag {
   return { value, description };
 }
 
+/** What the reader needs to read XMP where the environment has no DOMParser (a worker). */
+export interface XmlParser {
+  parseFromString(text: string, type: string): unknown;
+}
+
 /**
  * Parses the complete bytes of an image file into its metadata.
  * Throws a MetadataError for GIF files, unknown formats and files without metadata.
  */
-export function readMetadata(bytes: ArrayBuffer): ExifTags {
+export function readMetadata(bytes: ArrayBuffer, domParser?: XmlParser): ExifTags {
   let parsed: Record<string, unknown>;
   try {
-    parsed = ExifReader.load(bytes) as unknown as Record<string, unknown>;
+    const options = domParser ? { domParser: domParser as DOMParser } : {};
+    parsed = ExifReader.load(bytes, options) as unknown as Record<string, unknown>;
   } catch (error) {
     throw new MetadataError(`cannot read metadata: ${(error as Error).message}`);
   }

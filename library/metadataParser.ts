@@ -1,4 +1,4 @@
-import { MetadataError, type ExifTags } from './metadata';
+import { MetadataError, type ExifTags } from './exifTags';
 
 export interface MetadataRequest {
   id: number;

@@ -1,5 +1,5 @@
 import { shallowRef } from 'vue';
-import type { ExifTags } from './metadata';
+import type { ExifTags } from './exifTags';
 import { gpsPosition, type GpsCoord } from './gpsPosition';
 
 /** What the preview pane knows of its photo: both always describe the same file. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { exifRows, exifRowText } from 'library/exifRows';
-import type { ExifTags } from 'library/metadata';
+import type { ExifTags } from 'library/exifTags';
 
 describe('exifRows', () => {
   it.each<[string, ExifTags, string[]]>([

@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { readMetadata, MetadataError, type ExifTag, type ExifTags } from 'library/metadata';
 import { gpsPosition } from 'library/gpsPosition';
+import { xmlParser } from 'library/xmlParser';
 
 let folder: string;
 
@@ -51,6 +52,16 @@ describe('readMetadata', () => {
 });
 
 describe('gpsPosition on photos', () => {
+  // The worker reads XMP with its own XML parser; the page's DOMParser must give the same.
+  it.each([
+    ['the page', undefined],
+    ['the worker', xmlParser()],
+  ])('an XMP position in text replaces the EXIF one, read as in %s', (_, parser) => {
+    const tags = readMetadata(bytesOf('gps-xmp.jpg'), parser);
+    expect((tags.GPSLatitude as ExifTag).description).toBe('22.9S');
+    expect(gpsPosition(tags)).toBeNull();
+  });
+
   it.each([
     ['gps-south-west.jpg', { lat: -22.9, lng: -43.2 }],
     ['gps-north-east.jpg', { lat: 22.9, lng: 43.2 }],

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMetadataParser, type MetadataAnswer, type MetadataRequest, type ParserWorker } from 'library/metadataParser';
-import { MetadataError } from 'library/metadata';
+import { MetadataError } from 'library/exifTags';
 
 // A worker that answers only when the test says so, like one busy on a slow file.
 class HeldWorker implements ParserWorker {

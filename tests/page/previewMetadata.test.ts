@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createPreviewMetadata } from 'library/previewMetadata';
-import type { ExifTags } from 'library/metadata';
+import type { ExifTags } from 'library/exifTags';
 
 function deferred<T>() {
   let resolve!: (value: T) => void;

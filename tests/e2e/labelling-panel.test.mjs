@@ -1,0 +1,111 @@
+// The labelling panel in the real window: new tags through the prompt, deleting through the
+// confirmation, and what reaches the selected photos and the tag file.
+import assert from 'node:assert/strict';
+import { readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By, Key } from 'selenium-webdriver';
+import { makeHome, makePhotoFolder, removeHome, startApp } from './harness.mjs';
+import { dialogButton, knownTagChips, openFolder, previewPhoto, tileLabels, waitForDialog, waitForNoDialog } from './rightPanel.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe('the labelling panel', () => {
+  let home;
+  let folder;
+  let app;
+  before(async () => {
+    home = makeHome();
+    folder = await makePhotoFolder({ 'a.jpg': { color: 'red' }, 'b.jpg': { color: 'green' } });
+    app = await startApp({ home });
+    await app.waitForPage();
+    await openFolder(app, folder, 2);
+    await previewPhoto(app, folder, 'a.jpg');
+  });
+  after(async () => {
+    await app?.stop();
+    removeHome(home);
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  const tagFile = () => JSON.parse(readFileSync(path.join(folder, '.pixlore'), 'utf8'));
+
+  async function openPrompt() {
+    await app.driver.findElement(By.css('.tags-control__add')).click();
+    return waitForDialog(app, 'Enter new tag');
+  }
+
+  test('a new tag typed into the prompt joins the known tags and the selected photo, and the digit colours nothing', async () => {
+    const card = await openPrompt();
+    const focused = await app.driver.executeScript(
+      'return document.activeElement?.tagName === "INPUT" && document.activeElement.value === "" && document.activeElement.closest(".q-dialog") !== null',
+    );
+    assert.equal(focused, true, 'the empty text field holds the focus');
+
+    // Escape leaves the persistent prompt open.
+    await (await card.findElement(By.css('input'))).sendKeys(Key.ESCAPE);
+    await sleep(300);
+    assert.equal((await app.driver.findElements(By.css('.q-dialog .q-card'))).length, 1);
+
+    await (await card.findElement(By.css('input'))).sendKeys(' 1sky', Key.ENTER);
+    await waitForNoDialog(app);
+    await app.driver.wait(async () => (await knownTagChips(app)).includes(' 1sky'), 5000, 'no chip for the new tag');
+    assert.deepEqual(await tileLabels(app, folder, 'a.jpg'), { tags: ['1sky'], colored: false });
+    assert.deepEqual(await tileLabels(app, folder, 'b.jpg'), { tags: [], colored: false });
+    await app.driver.wait(() => {
+      try {
+        return tagFile().files.some((entry) => entry.name === 'a.jpg' && entry.tags.includes(' 1sky'));
+      } catch {
+        return false;
+      }
+    }, 5000, 'the tag file never got the tag as typed');
+    assert.ok(tagFile().files.every((entry) => !entry.color), 'no photo got a colour');
+  });
+
+  test('"Cancel" in the prompt changes nothing; "OK" with an empty field adds the empty tag', async () => {
+    const before = await knownTagChips(app);
+    let card = await openPrompt();
+    await (await card.findElement(By.css('input'))).sendKeys('never');
+    await (await dialogButton(card, 'Cancel')).click();
+    await waitForNoDialog(app);
+    assert.deepEqual(await knownTagChips(app), before);
+
+    card = await openPrompt();
+    await (await dialogButton(card, 'OK')).click();
+    await waitForNoDialog(app);
+    await app.driver.wait(async () => (await knownTagChips(app)).length === before.length + 1, 5000, 'no chip for the empty tag');
+    assert.deepEqual(await knownTagChips(app), [...before, '']);
+    assert.deepEqual((await tileLabels(app, folder, 'a.jpg')).tags, ['', '1sky']);
+  });
+
+  test('the remove icon asks first, never toggles the tag, and "OK" removes only the chip', async () => {
+    const chip = await app.driver.findElement(By.xpath("//div[contains(@class,'tags-control')]//div[contains(@class,'q-chip')][.//div[contains(@class,'q-chip__content')][normalize-space()='1sky']]"));
+    await chip.findElement(By.css('.q-chip__icon--remove')).click();
+    let card = await waitForDialog(app, 'Confirm');
+    assert.match(await card.getText(), /Would you like to delete this tag\?/);
+    const focused = await app.driver.executeScript('return document.activeElement?.textContent.trim()');
+    assert.equal(focused, 'OK');
+    await (await dialogButton(card, 'Cancel')).click();
+    await waitForNoDialog(app);
+    assert.ok((await knownTagChips(app)).includes(' 1sky'));
+    assert.deepEqual((await tileLabels(app, folder, 'a.jpg')).tags, ['', '1sky'], 'the remove click did not toggle the tag');
+
+    await chip.findElement(By.css('.q-chip__icon--remove')).click();
+    card = await waitForDialog(app, 'Confirm');
+    await (await dialogButton(card, 'OK')).click();
+    await waitForNoDialog(app);
+    await app.driver.wait(async () => !(await knownTagChips(app)).includes(' 1sky'), 5000, 'the chip stayed');
+    assert.deepEqual((await tileLabels(app, folder, 'a.jpg')).tags, ['', '1sky'], 'the photo keeps the deleted tag');
+  });
+
+  test('a click on a chip toggles its tag on the selected photo; colour buttons toggle colours', async () => {
+    const chip = await app.driver.findElement(By.xpath("//div[contains(@class,'tags-control')]//div[contains(@class,'q-chip')][.//div[contains(@class,'q-chip__content')][normalize-space()='']]"));
+    // The empty chip is mostly its remove icon: click its left end.
+    const { width } = await chip.getRect();
+    await app.driver.actions().move({ origin: chip, x: -Math.floor(width / 2) + 4, y: 0 }).click().perform();
+    await app.driver.wait(async () => (await tileLabels(app, folder, 'a.jpg')).tags.length === 1, 5000, 'the empty tag stayed');
+    await app.driver.findElement(By.css('.tags-control .button-color')).click();
+    await app.driver.wait(async () => (await tileLabels(app, folder, 'a.jpg')).colored, 5000, 'no colour dot');
+    assert.equal((await tileLabels(app, folder, 'b.jpg')).colored, false);
+  });
+});
