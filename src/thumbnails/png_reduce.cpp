@@ -6,14 +6,14 @@
 
 namespace pixlore {
 
-Result<std::optional<std::string>> reducePng(const std::string& path, int longSide) {
+Result<ReducedPng> reducePng(const std::string& path, int longSide) {
   int width = 0;
   int height = 0;
   if (gdk_pixbuf_get_file_info(path.c_str(), &width, &height) == nullptr || width <= 0 ||
       height <= 0) {
     return fail(ErrorKind::Unsupported, path + ": not a readable image");
   }
-  if (std::max(width, height) <= longSide) return std::optional<std::string>();
+  if (std::max(width, height) <= longSide) return ReducedPng{std::nullopt, width, height};
   g_autoptr(GError) error = nullptr;
   g_autoptr(GdkPixbuf) pixbuf =
       gdk_pixbuf_new_from_file_at_scale(path.c_str(), longSide, longSide, TRUE, &error);
@@ -25,7 +25,7 @@ Result<std::optional<std::string>> reducePng(const std::string& path, int longSi
                                  nullptr)) {
     return fail(ErrorKind::Io, path + ": " + error->message);
   }
-  return std::optional<std::string>(std::string(buffer, size));
+  return ReducedPng{std::string(buffer, size), width, height};
 }
 
 }  // namespace pixlore

@@ -7,8 +7,15 @@
 
 namespace pixlore {
 
+struct ReducedPng {
+  // Null when the image is not larger than asked: the file itself serves.
+  std::optional<std::string> png;
+  int width = 0;  // of the file's image
+  int height = 0;
+};
+
 // A PNG scaled at load so its longer side is `longSide`, re-encoded as PNG (transparency
-// kept). Null when the image is not larger than that: the file itself serves.
-Result<std::optional<std::string>> reducePng(const std::string& path, int longSide);
+// kept).
+Result<ReducedPng> reducePng(const std::string& path, int longSide);
 
 }  // namespace pixlore

@@ -37,11 +37,21 @@ ThumbnailService::ThumbnailService(const LocalFileScope& scope, std::string page
       workers_(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
 
 HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_view rawPath) const {
-  if (thumbnail.servesFile()) return serveLocalFile(rawPath, scope_, pageOrigin_);
-  HttpResponse response = emptyAnswer(200, pageOrigin_);
-  response.contentType = thumbnail.contentType;
-  response.headers.emplace_back("Content-Type", thumbnail.contentType);
-  response.body = thumbnail.body;
+  HttpResponse response;
+  if (thumbnail.servesFile()) {
+    response = serveLocalFile(rawPath, scope_, pageOrigin_);
+  } else {
+    response = emptyAnswer(200, pageOrigin_);
+    response.contentType = thumbnail.contentType;
+    response.headers.emplace_back("Content-Type", thumbnail.contentType);
+    response.body = thumbnail.body;
+  }
+  if (response.status == 200 && thumbnail.photoWidth > 0 && thumbnail.photoHeight > 0) {
+    response.headers.emplace_back(
+        std::string(kPhotoSizeHeader),
+        std::to_string(thumbnail.photoWidth) + "x" + std::to_string(thumbnail.photoHeight));
+    response.headers.emplace_back("Access-Control-Expose-Headers", std::string(kPhotoSizeHeader));
+  }
   return response;
 }
 

@@ -14,6 +14,8 @@
 namespace pixlore {
 
 constexpr std::size_t kThumbnailCacheBytes = 64 * 1024 * 1024;
+// "<width>x<height>" of the photo once upright, where known.
+constexpr std::string_view kPhotoSizeHeader = "X-Photo-Size";
 
 // Answers thumbnail URLs: refusals and cached thumbnails at once, the rest on worker threads.
 class ThumbnailService {

@@ -18,8 +18,6 @@ constexpr std::string_view kJpegType = "image/jpeg";
 // proportion below this are rounding.
 constexpr double kAspectTolerance = 0.02;
 
-constexpr ThumbnailStage kEmbedded = ThumbnailStage::Embedded;
-
 enum class Kind { Jpeg, Png, Other };
 
 Kind kindOf(std::string_view path) {
@@ -62,8 +60,14 @@ bool sameAspect(int w1, int h1, int w2, int h2) {
   return std::abs(a - b) <= kAspectTolerance * b;
 }
 
-Result<Thumbnail> jpegThumbnail(Result<std::string> bytes,
-                                ThumbnailStage stage = ThumbnailStage::Decoded) {
+// The photo's size as shown: sideways orientations swap the stored sides.
+Thumbnail sized(Thumbnail thumbnail, int width, int height, int orientation) {
+  thumbnail.photoWidth = swapsSides(orientation) ? height : width;
+  thumbnail.photoHeight = swapsSides(orientation) ? width : height;
+  return thumbnail;
+}
+
+Result<Thumbnail> jpegThumbnail(Result<std::string> bytes, ThumbnailStage stage) {
   if (!bytes) return std::unexpected(bytes.error());
   return Thumbnail{std::move(*bytes), std::string(kJpegType), stage};
 }
@@ -79,21 +83,24 @@ Result<Thumbnail> embeddedThumbnail(ByteSource& photo) {
   const Result<JpegHeader> header = readJpegHeader(facts.thumbnail);
   if (!header) return std::unexpected(header.error());
 
+  const int orientation = facts.orientation;
+  const auto done = [&](Result<std::string> bytes) -> Result<Thumbnail> {
+    Result<Thumbnail> made = jpegThumbnail(std::move(bytes), ThumbnailStage::Embedded);
+    if (!made) return made;
+    return sized(std::move(*made), layout->width, layout->height, orientation);
+  };
   const bool banded = layout->width > 0 && layout->height > 0 &&
                       !sameAspect(header->width, header->height, layout->width, layout->height);
   if (!banded) {
-    if (facts.orientation == 1) {
-      return Thumbnail{std::move(facts.thumbnail), std::string(kJpegType), kEmbedded};
-    }
-    if (Result<std::string> turned = transformJpegUpright(facts.thumbnail, facts.orientation)) {
-      return jpegThumbnail(std::move(turned), kEmbedded);
+    if (orientation == 1) return done(std::move(facts.thumbnail));
+    if (Result<std::string> turned = transformJpegUpright(facts.thumbnail, orientation)) {
+      return done(std::move(turned));
     }
   }
   Result<Pixels> pixels = decodeJpeg(facts.thumbnail, JpegScale{1, 1});
   if (!pixels) return std::unexpected(pixels.error());
   if (banded) *pixels = cropToAspect(*pixels, layout->width, layout->height);
-  return jpegThumbnail(encodeJpeg(orientUpright(*pixels, facts.orientation), kThumbnailQuality),
-                       kEmbedded);
+  return done(encodeJpeg(orientUpright(*pixels, orientation), kThumbnailQuality));
 }
 
 Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide) {
@@ -103,12 +110,17 @@ Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide) {
   const Result<JpegHeader> header = readJpegHeader(jpeg);
   if (!header) return std::unexpected(header.error());
   // Small enough already: the file itself shows sharper, and the web view turns it upright.
-  if (std::max(header->width, header->height) <= longSide) return Thumbnail{};
+  if (std::max(header->width, header->height) <= longSide) {
+    return sized(Thumbnail{}, header->width, header->height, orientation);
+  }
   const JpegScale scale = chooseJpegScale(header->width, header->height, longSide);
   Result<Pixels> pixels = decodeJpeg(jpeg, scale);
   if (!pixels) return std::unexpected(pixels.error());
   const Pixels upright = orientUpright(shrinkToFit(*pixels, longSide), orientation);
-  return jpegThumbnail(encodeJpeg(upright, kThumbnailQuality));
+  Result<Thumbnail> made =
+      jpegThumbnail(encodeJpeg(upright, kThumbnailQuality), ThumbnailStage::Decoded);
+  if (!made) return made;
+  return sized(std::move(*made), header->width, header->height, orientation);
 }
 
 Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage) {
@@ -125,9 +137,11 @@ Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage st
       return reduced ? std::move(*reduced) : Thumbnail{};
     }
     case Kind::Png: {
-      Result<std::optional<std::string>> reduced = reducePng(path, longSide);
-      if (!reduced || !*reduced) return {};
-      return Thumbnail{std::move(**reduced), "image/png"};
+      Result<ReducedPng> reduced = reducePng(path, longSide);
+      if (!reduced) return {};
+      Thumbnail made;
+      if (reduced->png) made = Thumbnail{std::move(*reduced->png), "image/png"};
+      return sized(std::move(made), reduced->width, reduced->height, 1);
     }
     case Kind::Other:
       return {};

@@ -17,6 +17,10 @@ struct Thumbnail {
   std::string body;
   std::string contentType;
   ThumbnailStage stage = ThumbnailStage::Decoded;
+  // The photo's own size once upright, when known: the page lays the first stage out at the
+  // size the photo will take, so nothing moves when the next one arrives.
+  int photoWidth = 0;
+  int photoHeight = 0;
   bool servesFile() const { return body.empty(); }
 };
 

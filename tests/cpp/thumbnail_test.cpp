@@ -247,12 +247,16 @@ TEST(Orientation, TurnsBothStagesUpright) {
       const Result<Thumbnail> embedded = embeddedThumbnail(source);
       ASSERT_TRUE(embedded) << embedded.error().message;
       expectUpright(decoded(embedded->body), c.orientation, "embedded");
+      EXPECT_EQ(embedded->photoWidth, 640);
+      EXPECT_EQ(embedded->photoHeight, 320);
 
       const Result<Thumbnail> reduced = reducedJpeg(file, 64);
       ASSERT_TRUE(reduced) << reduced.error().message;
       const Pixels picture = decoded(reduced->body);
       EXPECT_EQ(picture.width, 64);
       expectUpright(picture, c.orientation, "decoded");
+      EXPECT_EQ(reduced->photoWidth, 640);
+      EXPECT_EQ(reduced->photoHeight, 320);
     }
   }
 }
@@ -394,6 +398,8 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
   EXPECT_EQ(reduced.header("Content-Type"), "image/jpeg");
   EXPECT_EQ(reduced.header("Access-Control-Allow-Origin"), kOrigin);
   EXPECT_EQ(decoded(reduced.body).width, 64);
+  EXPECT_EQ(reduced.header("X-Photo-Size"), "640x320");
+  EXPECT_EQ(reduced.header("Access-Control-Expose-Headers"), "X-Photo-Size");
   // Cached: the same bytes again.
   EXPECT_EQ(ask(service, encoded(photo), "size=64&stage=2").body, reduced.body);
   // Without an embedded thumbnail the first stage answers the decoded picture.
@@ -403,6 +409,7 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
   EXPECT_EQ(itself.status, 200);
   EXPECT_EQ(itself.body, "not really a JPEG");
   EXPECT_EQ(itself.header("Access-Control-Allow-Origin"), kOrigin);
+  EXPECT_EQ(itself.header("X-Photo-Size"), "");
 
   struct Refusal {
     std::string rawPath;
