@@ -10,6 +10,7 @@
 #include "platform/gtk/gtk_desktop.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/schemes.hpp"
+#include "platform/gtk/thumbnail_scheme.hpp"
 #include "platform/gtk/window_icon.hpp"
 #include "platform/platform.hpp"
 
@@ -52,7 +53,8 @@ class Application {
         desktop_(kFolderDialogTitle),
         bridge_(config.info, desktop_, scope_),
         services_{kPageScheme, config.info.pageOrigin, config.storedPolicy, config.files, &bridge_,
-                  &scope_} {}
+                  &scope_},
+        thumbnails_(scope_, config.info.pageOrigin) {}
 
   int run() {
     // Fails here, with a clear message, where GTK would otherwise abort without a display.
@@ -84,6 +86,7 @@ class Application {
   void openMainWindow(GtkApplication* app) {
     context_ = makeWebContext(config_.info.identifier);
     gtk::registerSchemes(context_.get(), services_);
+    gtk::registerThumbnailScheme(context_.get(), thumbnails_, config_.info.pageOrigin);
     if (automated_) gtk::automation::allow(context_.get(), config_.info, &view_);
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
@@ -126,6 +129,7 @@ class Application {
   gtk::GtkDesktop desktop_;
   Bridge bridge_;
   gtk::SchemeServices services_;
+  ThumbnailService thumbnails_;  // before the context, which may still hold its requests
   GObjectPtr<WebKitWebContext> context_;
   WebKitWebView* view_ = nullptr;  // owned by the window
   std::exception_ptr failure_;

@@ -1,0 +1,104 @@
+#include "platform/gtk/thumbnail_scheme.hpp"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/gtk/origin.hpp"
+#include "platform/gtk/request_answer.hpp"
+#include "thumbnails/thumbnail_request.hpp"
+
+namespace pixlore::gtk {
+namespace {
+
+constexpr const char* kThumbnailScheme = "thumb";
+
+// One request waiting for its thumbnail. WebKit gives no cancellation signal, but when the
+// page drops a load (an <img> gone, a fetch aborted) it lets go of the request object: a weak
+// reference sees that, and a worker skips the decode nobody waits for any more.
+struct PendingThumbnail;
+using PendingPtr = std::shared_ptr<PendingThumbnail>;
+struct PendingThumbnail {
+  WebKitURISchemeRequest* request = nullptr;  // not owned; null once WebKit dropped it
+  PendingPtr* weakData = nullptr;             // what the weak reference's notify receives
+  std::atomic<bool> dropped = false;
+  HttpResponse response;
+};
+
+void requestFinalized(gpointer data, GObject*) {
+  auto* holder = static_cast<PendingPtr*>(data);
+  (*holder)->dropped = true;
+  (*holder)->request = nullptr;
+  (*holder)->weakData = nullptr;
+  delete holder;
+}
+
+// Runs on the main context: finishes the request unless WebKit dropped it meanwhile.
+gboolean finishPending(gpointer data) {
+  auto* holder = static_cast<PendingPtr*>(data);
+  const PendingPtr pending = *holder;
+  delete holder;
+  if (pending->request != nullptr) {
+    WebKitURISchemeRequest* request = std::exchange(pending->request, nullptr);
+    g_object_weak_unref(G_OBJECT(request), requestFinalized, pending->weakData);
+    delete std::exchange(pending->weakData, nullptr);
+    finishRequest(request, std::move(pending->response));
+  }
+  return G_SOURCE_REMOVE;
+}
+
+std::optional<std::string> originHeader(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  if (!origin) return std::nullopt;
+  return std::string(origin);
+}
+
+struct SchemeData {
+  ThumbnailService* service;
+  std::string pageOrigin;
+};
+
+void serveThumbnail(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* scheme = static_cast<const SchemeData*>(data);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* viewUri = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (!viewUri || !isOnOrigin(viewUri, scheme->pageOrigin)) {
+    finishRequest(request, HttpResponse{403, "text/plain", {}, {}});
+    return;
+  }
+
+  auto pending = std::make_shared<PendingThumbnail>();
+  pending->request = request;
+  pending->weakData = new PendingPtr(pending);
+  g_object_weak_ref(G_OBJECT(request), requestFinalized, pending->weakData);
+
+  const std::optional<std::string> origin = originHeader(request);
+  scheme->service->answer(
+      webkit_uri_scheme_request_get_path(request),
+      queryOf(webkit_uri_scheme_request_get_uri(request)),
+      origin ? std::optional<std::string_view>(*origin) : std::nullopt,
+      [pending] { return !pending->dropped.load(); },
+      [pending](HttpResponse response) {
+        pending->response = std::move(response);
+        // Direct when already on the main context (a cached answer), else queued to it.
+        g_main_context_invoke(nullptr, finishPending, new PendingPtr(pending));
+      });
+}
+
+}  // namespace
+
+void registerThumbnailScheme(WebKitWebContext* context, ThumbnailService& service,
+                             const std::string& pageOrigin) {
+  // Lives as long as the program: the context keeps calling the handler until it goes.
+  auto* data = new SchemeData{&service, pageOrigin};
+  webkit_web_context_register_uri_scheme(
+      context, kThumbnailScheme, serveThumbnail, data,
+      [](gpointer owned) { delete static_cast<SchemeData*>(owned); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kThumbnailScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kThumbnailScheme);
+}
+
+}  // namespace pixlore::gtk

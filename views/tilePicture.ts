@@ -1,0 +1,126 @@
+// The loading behind a tile's picture: the host's thumbnails, asked for only while the tile is
+// in view, the embedded one first and the decoded one swapped in once it's ready.
+import { computed, onBeforeUnmount, onMounted, ref, shallowRef, watch, type Ref } from 'vue';
+import {
+  filePicture,
+  loadThumbnail,
+  pictureBox,
+  pictureKind,
+  thumbnailSize,
+  type LoadedPicture,
+} from 'library/thumbnails';
+
+export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>) {
+  const lower = shallowRef<LoadedPicture | null>(null); // shown until the upper one is ready
+  const upper = shallowRef<LoadedPicture | null>(null);
+  const lowerLoaded = ref(false);
+  const upperShown = ref(false);
+  let size = 0;
+  let upperSize = 0;
+  let visible = false;
+  let controller: AbortController | null = null;
+
+  const photoSize = computed(() => upper.value?.photoSize ?? lower.value?.photoSize ?? null);
+  const box = computed(() => (photoSize.value ? pictureBox(photoSize.value) : {}));
+  const shows = computed(() => (upperShown.value ? 'full' : lowerLoaded.value ? 'quick' : 'none'));
+
+  function release(picture: LoadedPicture | null) {
+    if (picture?.owned) URL.revokeObjectURL(picture.url);
+  }
+
+  function showLower(picture: LoadedPicture) {
+    release(lower.value);
+    lower.value = picture;
+  }
+
+  async function load() {
+    if (!visible || size === 0 || controller) return;
+    const kind = pictureKind(path.value);
+    if (kind === 'file') {
+      if (!lower.value) showLower(filePicture(path.value));
+      return;
+    }
+    const current = new AbortController();
+    controller = current;
+    const wanted = size;
+    try {
+      if (!lower.value) showLower(await loadThumbnail(path.value, wanted, kind === 'jpeg' ? 1 : 2, current.signal));
+      if (kind === 'jpeg' && upperSize < wanted) {
+        const decoded = await loadThumbnail(path.value, wanted, 2, current.signal);
+        if (upper.value) {
+          // A larger tile: the picture shown so far stays below the new one until it's ready.
+          showLower(upper.value);
+          lowerLoaded.value = true;
+        }
+        upper.value = decoded;
+        upperShown.value = false;
+        upperSize = wanted;
+      }
+    } catch (error) {
+      if (!current.signal.aborted) {
+        if (!lower.value) showLower(filePicture(path.value));
+        console.warn(error);
+      }
+    } finally {
+      if (controller === current) controller = null;
+    }
+  }
+
+  async function onUpperLoad(event: Event) {
+    const image = event.target as HTMLImageElement;
+    await image.decode().catch(() => undefined);
+    upperShown.value = true;
+    // The lower picture goes once the upper one has been painted over it.
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        if (!upperShown.value) return;
+        release(lower.value);
+        lower.value = null;
+      }),
+    );
+  }
+
+  let observers: { disconnect(): void }[] = [];
+  onMounted(() => {
+    const element = probe.value;
+    if (!element) return;
+    const resize = new ResizeObserver(() => {
+      const wanted = thumbnailSize(element.getBoundingClientRect().width, window.devicePixelRatio);
+      if (wanted <= size) return;
+      size = wanted;
+      void load();
+    });
+    const view = new IntersectionObserver((entries) => {
+      visible = entries[entries.length - 1].isIntersecting;
+      // Out of view before its pictures came: the host drops what it hasn't started.
+      if (visible) void load();
+      else controller?.abort();
+    });
+    resize.observe(element);
+    view.observe(element);
+    observers = [resize, view];
+  });
+
+  function reset() {
+    controller?.abort();
+    release(lower.value);
+    release(upper.value);
+    lower.value = null;
+    upper.value = null;
+    lowerLoaded.value = false;
+    upperShown.value = false;
+    upperSize = 0;
+  }
+
+  watch(path, () => {
+    reset();
+    void load();
+  });
+
+  onBeforeUnmount(() => {
+    observers.forEach((observer) => observer.disconnect());
+    reset();
+  });
+
+  return { lower, upper, lowerLoaded, upperShown, box, shows, onUpperLoad };
+}
