@@ -67,17 +67,11 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   }
 
   async function onUpperLoad(event: Event) {
-    const image = event.target as HTMLImageElement;
-    await image.decode().catch(() => undefined);
+    // Decoded before it shows, so it replaces the lower picture in one frame.
+    await (event.target as HTMLImageElement).decode().catch(() => undefined);
     upperShown.value = true;
-    // The lower picture goes once the upper one has been painted over it.
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        if (!upperShown.value) return;
-        release(lower.value);
-        lower.value = null;
-      }),
-    );
+    release(lower.value);
+    lower.value = null;
   }
 
   let observers: { disconnect(): void }[] = [];

@@ -115,7 +115,10 @@ describe('grid thumbnails', () => {
 
   test('every tile shows its photo upright, as a reduced picture', async () => {
     const images = await app.driver.findElements(By.css('.photo-tile-picture img'));
-    assert.equal(images.length, STORED.length);
+    const html = await app.driver.executeScript(
+      'return [...document.querySelectorAll(".photo-tile-picture")].map((p) => p.outerHTML).join(" | ")',
+    );
+    assert.equal(images.length, STORED.length, html);
     for (const image of images) {
       const sample = await app.driver.executeAsyncScript(SAMPLE, image);
       assertUpright(sample, `tile picture ${await image.getAttribute('src')}`);
