@@ -46,7 +46,7 @@ test('an unreadable tag file is kept as .pixlore.bak before the first save repla
 
   await driver.findElement(By.xpath('//button[.//*[normalize-space()="Open photos"]]')).click();
   await app.chooseFolderInDialog(folder);
-  const picture = await driver.wait(until.elementLocated(By.css('.photo-tile-picture[src$="a.jpg"]')), 15000);
+  const picture = await driver.wait(until.elementLocated(By.css('.photo-tile-picture[data-path$="/a.jpg"]')), 15000);
   assert.equal((await driver.findElements(By.css('.photo-tile'))).length, 2);
   assert.deepEqual(readFileSync(path.join(folder, '.pixlore')), old, 'opening the folder wrote nothing');
 
