@@ -1,4 +1,5 @@
 // A tile that becomes selected brings itself into the photos pane, keeping a 52 px band to the edges.
+import { nextTick } from 'vue';
 
 const BAND = 52;
 
@@ -17,15 +18,33 @@ export function scrollTargetFor({ top, height, viewHeight, scrollTop }: ScrollGe
 }
 
 // tile → grid → grid area → photos panel → pane
-export function scrollTileIntoView(tile: HTMLElement | null | undefined): void {
-  const panel = tile?.parentElement?.parentElement?.parentElement;
+function scrollTarget(tile: HTMLElement): { pane: HTMLElement; top: number } | null {
+  const panel = tile.parentElement?.parentElement?.parentElement;
   const pane = panel?.parentElement;
-  if (!tile || !panel || !pane) return;
-  const target = scrollTargetFor({
+  if (!panel || !pane) return null;
+  const top = scrollTargetFor({
     top: tile.getBoundingClientRect().top - panel.getBoundingClientRect().top,
     height: tile.offsetHeight,
     viewHeight: pane.clientHeight,
     scrollTop: Math.floor(pane.scrollTop + 0.5),
   });
-  if (target !== null) pane.scrollTo({ top: Math.max(0, target), behavior: 'smooth' });
+  return top === null ? null : { pane, top };
+}
+
+// Requests made while one change is drawn are applied together once it is: every tile is measured
+// against the same scroll offset (a smooth scroll has not moved yet) and the last request decides,
+// while the grid is laid out once instead of once per tile (selecting thousands at once).
+let pending: HTMLElement[] = [];
+
+function applyPending(): void {
+  const tiles = pending;
+  pending = [];
+  let last: { pane: HTMLElement; top: number } | null = null;
+  for (const tile of tiles) last = scrollTarget(tile) ?? last;
+  last?.pane.scrollTo({ top: Math.max(0, last.top), behavior: 'smooth' });
+}
+
+export function scrollTileIntoView(tile: HTMLElement | null | undefined): void {
+  if (!tile) return;
+  if (pending.push(tile) === 1) void nextTick(applyPending);
 }
