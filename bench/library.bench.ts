@@ -1,9 +1,9 @@
 // Opening a large folder and writing a large tag file.
 // Run: npx vitest bench --run --config bench/vitest.config.ts
-import { bench, describe } from 'vitest';
+import { afterAll, bench, describe } from 'vitest';
 import { nextTick } from 'vue';
 import { createPinia, setActivePinia } from 'pinia';
-import { installHost } from 'library/host';
+import { installHost, type HostBackend } from 'library/host';
 import { usePhotosStore } from 'library/store';
 import { collectTags, mergeTagFile, serializeTagFile } from 'library/tagFile';
 import { Photo } from 'library/types';
@@ -52,9 +52,18 @@ const host = largeFolder();
 // Saves are measured by their text, not by the fake disk.
 host.writeText = async () => {};
 installHost(host);
-const document = JSON.parse(tagFileText());
+const tagText = tagFileText();
+const document = JSON.parse(tagText);
+// A host that answers at once with what it was given, so only the library's own work is timed.
+const listing = await host.listFolder(DIR);
+const instantHost: HostBackend = Object.assign(new FakeHost(), {
+  listFolder: async () => listing,
+  readText: async () => tagText,
+  writeText: async () => {},
+});
 
 let current: ReturnType<typeof usePhotosStore> | undefined;
+let clickStore: ReturnType<typeof usePhotosStore> | undefined;
 
 // One store at a time: a disposed store lets its 10,000 photos go.
 function freshStore() {
@@ -64,24 +73,55 @@ function freshStore() {
   return current;
 }
 
+// The machine running this may be shared: besides vitest's wall-clock table, print the CPU time
+// this process spent per run (median), which waiting for a busy CPU does not inflate.
+const cpuFigures: [string, () => unknown][] = [];
+
+function measured(name: string, fn: () => unknown): void {
+  cpuFigures.push([name, fn]);
+  bench(name, async () => {
+    await fn();
+  });
+}
+
+afterAll(async () => {
+  const rows: Record<string, { 'CPU ms (median)': number; 'wall ms (median)': number }> = {};
+  for (const [name, fn] of cpuFigures) {
+    const cpu: number[] = [];
+    const wall: number[] = [];
+    for (let run = 0; run < 15; run++) {
+      const startCpu = process.cpuUsage();
+      const startWall = performance.now();
+      await fn();
+      wall.push(performance.now() - startWall);
+      const used = process.cpuUsage(startCpu);
+      cpu.push((used.user + used.system) / 1000);
+    }
+    const median = (values: number[]) => Number(values.sort((a, b) => a - b)[values.length >> 1].toFixed(2));
+    rows[name] = { 'CPU ms (median)': median(cpu), 'wall ms (median)': median(wall) };
+  }
+  console.table(rows);
+}, 600_000);
+
 describe(`open a folder of ${PHOTOS} photos + ${OTHERS} other entries with a ${PHOTOS}-entry tag file`, () => {
-  bench('merge: photos from the listing, tag-file labels, known tags', () => {
+  measured('merge: photos from the listing, tag-file labels, known tags', () => {
     const photos = photoNames().map((name) => new Photo(`${DIR}/${name}`, name));
     mergeTagFile(DIR, photos, document);
     collectTags(photos);
   });
 
-  bench('merge + state update: one batch putting the photos in place, with the watchers\' flush', async () => {
-    const store = freshStore();
-    const photos = photoNames().map((name) => new Photo(`${DIR}/${name}`, name));
-    mergeTagFile(DIR, photos, document);
-    store.reset();
-    store.state.dir = DIR;
-    store.state.photos = photos;
-    await nextTick();
+  measured('parse the tag file text (part of reading it)', () => {
+    JSON.parse(tagText);
   });
 
-  bench('whole loadPhotos against the in-memory host (listing, read, parse, merge, state update)', async () => {
+  measured('loadPhotos with answers at hand (parse + merge + state update + watchers\' flush)', async () => {
+    const previous = installHost(instantHost);
+    await freshStore().loadPhotos(DIR);
+    await nextTick();
+    installHost(previous);
+  });
+
+  measured('loadPhotos against the in-memory host (its listing and UTF-8 decoding included)', async () => {
     await freshStore().loadPhotos(DIR);
     await nextTick();
   });
@@ -89,23 +129,18 @@ describe(`open a folder of ${PHOTOS} photos + ${OTHERS} other entries with a ${P
 
 describe(`automatic save in a folder of ${PHOTOS} labelled photos`, () => {
   const photos = labelledPhotos();
-  bench('serializeTagFile', () => {
+  measured('serializeTagFile of 10,000 labelled photos', () => {
     serializeTagFile(photos);
   });
 
-  const store = freshStore();
-  bench(
-    'one selection click: watcher flush and tag-file text',
-    async () => {
-      const photo = store.state.photos[7];
-      photo.selected = !photo.selected;
+  measured('one selection click: watcher flush and tag-file text', async () => {
+    if (!clickStore || clickStore !== current) {
+      clickStore = freshStore();
+      await clickStore.loadPhotos(DIR);
       await nextTick();
-    },
-    {
-      setup: async () => {
-        await store.loadPhotos(DIR);
-        await nextTick();
-      },
-    },
-  );
+    }
+    const photo = clickStore.state.photos[7];
+    photo.selected = !photo.selected;
+    await nextTick();
+  });
 });

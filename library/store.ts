@@ -1,6 +1,6 @@
 // The "photos" store: the library's state, derived lists, operations and the two automatic saves.
 import { defineStore } from 'pinia';
-import { computed, reactive, toRaw, watch } from 'vue';
+import { computed, reactive, shallowRef, toRaw, watch } from 'vue';
 import { filterMatcher } from './filtering';
 import { photoOperations } from './operations';
 import { emitNotice } from './notices';
@@ -17,7 +17,7 @@ import {
   TAG_FILE_NAME,
   writeTagFile,
 } from './tagFile';
-import { defaultSettings, emptyFilter, isLabelSet, Photo, type LibraryState, type Settings } from './types';
+import { defaultSettings, emptyFilter, isLabelSet, onPhotoChange, Photo, type LibraryState, type Settings } from './types';
 
 export const usePhotosStore = defineStore('photos', () => {
   const state = reactive<LibraryState>({
@@ -112,17 +112,12 @@ export const usePhotosStore = defineStore('photos', () => {
 
   // ---- automatic saves ----
   // Vue runs a watcher once per flush, after all changes of the current event, so each batch
-  // saves at most once. The watcher reads every field of every photo itself: a generic deep watch
-  // walks far more and made a click on a 10,000-photo folder several times slower. Tag lists are
-  // replaced, never edited in place; their length is read so an in-place edit is not missed either.
-  function watchPhotoFields(): { list: Photo[] } {
-    const list = state.photos;
-    for (const photo of list) {
-      void [photo.path, photo.name, photo.selected, photo.tags.length, photo.emoji, photo.color];
-    }
-    // A new record each run, so the callback sees every batch that touched a photo.
-    return { list };
-  }
+  // saves at most once. Photos report their own field changes (see Photo), so watching them costs
+  // the same for 10 photos as for 10,000; the list itself is watched for being replaced.
+  const photoChanges = shallowRef(0);
+  const notePhotoChange = () => {
+    photoChanges.value++;
+  };
 
   let saveFailureShown = false;
 
@@ -141,9 +136,13 @@ export const usePhotosStore = defineStore('photos', () => {
   }
 
   // `before` holds the list in place before the batch: only a folder that had photos is written.
-  watch(watchPhotoFields, (now, before) => {
-    if (before === undefined || before.list.length === 0 || state.dir === null) return;
-    saveTagFile(state.dir, now.list);
+  watch([() => state.photos, photoChanges], ([photos], [before]) => {
+    if (photos !== before) {
+      onPhotoChange(before, undefined);
+      onPhotoChange(photos, notePhotoChange);
+    }
+    if (before.length === 0 || state.dir === null) return;
+    saveTagFile(state.dir, photos);
   });
 
   watch(

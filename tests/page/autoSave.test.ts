@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
+import { toRaw } from 'vue';
 import { usePhotosStore, type PhotosStore } from 'library/store';
 import { FakeHost, installFakeHost, settle } from './fakeHost';
 
@@ -56,6 +57,7 @@ describe('automatic save of the tag file', () => {
     ['the folder alone', (s) => (s.state.dir = B)],
     ['assigning a field its current value', (s) => (s.state.photos[0].selected = false)],
     ['the settings', (s) => (s.state.settings.photosGridColNum = 6)],
+    ['an emoji set to the value it has', (s) => (s.state.photos[0].emoji = undefined)],
   ])('writes nothing after %s', async (_, change) => {
     await open(A);
     change(store);
@@ -67,7 +69,11 @@ describe('automatic save of the tag file', () => {
     ['the list replaced with equal content', (s) => (s.state.photos = [...s.state.photos])],
     ['a tag list replaced with equal content', (s) => (s.state.photos[1].tags = [])],
     ['a colour set', (s) => (s.state.photos[0].color = 'f44336')],
-    ['a tag pushed in place', (s) => s.state.photos[0].tags.push('x')],
+    ['a field changed on the plain record', (s) => (toRaw(s.state.photos[0]).selected = true)],
+    ['a field changed on a record of the list put in place in the same batch', (s) => {
+      s.state.photos = s.state.photos.slice(1);
+      s.state.photos[0].emoji = 128076;
+    }],
     ['a photo renamed', (s) => (s.state.photos[1].name = 'c.jpg')],
     ['an emoji set', (s) => (s.state.photos[0].emoji = 128077)],
     ['a selection toggled twice', (s) => {
@@ -90,6 +96,21 @@ describe('automatic save of the tag file', () => {
     expect(host.callsOf('writeText')).toEqual([
       [`${A}/.pixlore`, '{"files":[{"name":"1.jpg","tags":["b","a"]},{"name":"2.jpg","tags":[],"color":"4caf50"}]}'],
     ]);
+  });
+
+  it('stops watching the photos of a list no longer in place', async () => {
+    await open(A);
+    const old = store.state.photos[0];
+    await open(B);
+    await settle();
+    const writes = host.callsOf('writeText').length;
+    old.selected = true;
+    store.state.photos[0].selected = true;
+    await settle();
+    expect(host.callsOf('writeText')).toHaveLength(writes + 1);
+    old.color = 'f44336';
+    await settle();
+    expect(host.callsOf('writeText')).toHaveLength(writes + 1);
   });
 
   it('writes an empty tag file when the photos are reset while a folder is open', async () => {
