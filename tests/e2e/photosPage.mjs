@@ -61,8 +61,11 @@ export function selectedNames(app) {
   );
 }
 
-function tilePicture(app, name) {
-  return app.driver.findElement(By.css(`.photo-tile[data-name="${name}"] .photo-tile__picture`));
+// The tile's picture, once its first stage has come and given it a size.
+async function tilePicture(app, name) {
+  const picture = await app.driver.findElement(By.css(`.photo-tile[data-name="${name}"] .photo-tile__picture`));
+  await app.driver.wait(async () => (await picture.getAttribute('data-shows')) !== 'none', 10000, `${name} shows no picture`);
+  return picture;
 }
 
 export async function clickTile(app, name, modifiers = []) {

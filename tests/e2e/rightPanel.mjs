@@ -3,7 +3,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { By, until } from 'selenium-webdriver';
-import { assetUrl, makeTempDir } from './harness.mjs';
+import { makeTempDir } from './harness.mjs';
 
 const WAIT = 10000;
 
@@ -33,7 +33,9 @@ export async function openFolder(app, folder, tileCount) {
 
 /** Clicks the photo's tile, which makes it the preview; waits for the footer to name it. */
 export async function previewPhoto(app, folder, name) {
-  const tile = await app.driver.findElement(By.css(`img.photo-tile-picture[src="${assetUrl(path.join(folder, name))}"]`));
+  const tile = await app.driver.findElement(By.css(`.photo-tile-picture[data-path="${path.join(folder, name)}"]`));
+  // The picture takes its size once its first stage has come.
+  await app.driver.wait(async () => (await tile.getAttribute('data-shows')) !== 'none', WAIT, `${name} shows no picture`);
   await app.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', tile);
   // Small pictures lie partly under the tile's extension label: click near their top left corner.
   const { width, height } = await tile.getRect();
@@ -110,12 +112,12 @@ export function knownTagChips(app) {
 /** What the tile of a photo shows: its tag chips and whether it has a colour dot. */
 export function tileLabels(app, folder, name) {
   return app.driver.executeScript(
-    `const img = document.querySelector('img.photo-tile-picture[src="' + arguments[0] + '"]');
-     const tile = img.closest('.photo-tile');
+    `const picture = document.querySelector('.photo-tile-picture[data-path="' + arguments[0] + '"]');
+     const tile = picture.closest('.photo-tile');
      return {
        tags: [...tile.querySelectorAll('.photo-tile__tags .q-chip__content')].map((chip) => chip.textContent.trim()),
        colored: tile.querySelector('.photo-tile__dot') !== null,
      };`,
-    assetUrl(path.join(folder, name)),
+    path.join(folder, name),
   );
 }

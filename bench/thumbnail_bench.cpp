@@ -1,0 +1,107 @@
+// Host-side figures of grid thumbnails on a folder of camera photos (bench/make-camera-photos.sh):
+// the embedded thumbnail (stage 1) and the DCT-scaled decode (stage 2) per photo, one thread,
+// then a whole folder through the service's workers. Prints figures; asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/local_file_scope.hpp"
+#include "thumbnails/thumbnail_service.hpp"
+#include "thumbnails/thumbnailer.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string encoded(const std::string& path) {
+  std::string out = "/";
+  for (const char c : path) out += c == '/' ? std::string("%2F") : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : "/tmp/pixlore-bench/camera-300";
+  std::vector<std::string> photos;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".jpg") photos.push_back(entry.path().string());
+  }
+  std::sort(photos.begin(), photos.end());
+  if (photos.empty()) {
+    std::fprintf(stderr, "no photos in %s (make them with bench/make-camera-photos.sh)\n",
+                 folder.c_str());
+    return 1;
+  }
+  std::printf("%zu photos in %s, %u cores\n", photos.size(), folder.c_str(),
+              std::thread::hardware_concurrency());
+
+  std::vector<double> embedded;
+  std::size_t embeddedBytes = 0;
+  for (const std::string& photo : photos) {
+    const auto start = Clock::now();
+    const pixlore::Thumbnail thumbnail =
+        pixlore::makeThumbnail(photo, 256, pixlore::ThumbnailStage::Embedded);
+    embedded.push_back(msSince(start));
+    embeddedBytes += thumbnail.body.size();
+  }
+  std::printf(
+      "stage 1 (embedded), one thread: median %.3f ms, max %.3f ms per photo; %.0f bytes on "
+      "average\n",
+      median(embedded), *std::max_element(embedded.begin(), embedded.end()),
+      static_cast<double>(embeddedBytes) / photos.size());
+
+  const std::size_t decodeCount = std::min<std::size_t>(photos.size(), 20);
+  for (const int size : {256, 512, 1024}) {
+    std::vector<double> decoded;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < decodeCount; ++i) {
+      const auto start = Clock::now();
+      const pixlore::Thumbnail thumbnail =
+          pixlore::makeThumbnail(photos[i], size, pixlore::ThumbnailStage::Decoded);
+      decoded.push_back(msSince(start));
+      bytes += thumbnail.body.size();
+    }
+    std::printf(
+        "stage 2 (decoded) at %4d px, one thread: median %.1f ms per photo (%zu photos); %.0f "
+        "bytes on average\n",
+        size, median(decoded), decodeCount, static_cast<double>(bytes) / decodeCount);
+  }
+
+  // The whole folder through the service, as the window asks: every stage 1, then every stage 2.
+  pixlore::LocalFileScope scope;
+  scope.grantFolder(folder);
+  for (const pixlore::ThumbnailStage stage :
+       {pixlore::ThumbnailStage::Embedded, pixlore::ThumbnailStage::Decoded}) {
+    pixlore::ThumbnailService service(scope, "pixlore://localhost");
+    std::vector<std::future<void>> answers;
+    const std::string query =
+        std::string("size=256&stage=") + (stage == pixlore::ThumbnailStage::Embedded ? "1" : "2");
+    const auto start = Clock::now();
+    for (const std::string& photo : photos) {
+      auto promise = std::make_shared<std::promise<void>>();
+      answers.push_back(promise->get_future());
+      service.answer(encoded(photo), query, std::nullopt, nullptr,
+                     [promise](pixlore::HttpResponse) { promise->set_value(); });
+    }
+    for (auto& answer : answers) answer.wait();
+    std::printf("whole folder, stage %d, service with %u workers: %.0f ms (%.2f ms per photo)\n",
+                static_cast<int>(stage), std::thread::hardware_concurrency(), msSince(start),
+                msSince(start) / photos.size());
+  }
+  return 0;
+}
