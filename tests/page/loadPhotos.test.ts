@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { usePhotosStore, type PhotosStore } from 'library/store';
-import { readTagFile } from 'library/tagFile';
+import { readPhotoDir, readTagFile } from 'library/tagFile';
+import type { FolderEntry } from 'library/host';
 import { FakeHost, installFakeHost, settle } from './fakeHost';
 
 const DIR = '/pics';
@@ -134,6 +135,38 @@ describe('loadPhotos', () => {
     await store.loadPhotos(DIR);
     expect(store.state.dir).toBe(DIR);
     expect(store.state.photos).toEqual([]);
+  });
+});
+
+describe('during a load', () => {
+  it('changes to the open folder are saved to it until the new folder is in place', async () => {
+    host.photoFolder(PREV, ['p.jpg']).photoFolder(DIR, ['a.jpg']);
+    await store.loadPhotos(PREV);
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const list = host.listFolder.bind(host);
+    host.listFolder = async (path) => {
+      await gate;
+      return list(path);
+    };
+    const loading = store.loadPhotos(DIR);
+    store.state.photos[0].tags = ['late'];
+    await settle();
+    expect(store.state.dir).toBe(PREV);
+    release();
+    await loading;
+    await settle();
+    expect(host.callsOf('writeText')).toEqual([
+      [`${PREV}/.pixlore`, '{"files":[{"name":"p.jpg","tags":["late"]}]}'],
+      [`${DIR}/.pixlore`, '{"files":[]}'],
+    ]);
+  });
+});
+
+describe('readPhotoDir', () => {
+  it('keeps path and name of every entry, an entry without a name as the empty text', async () => {
+    host.listFolder = async () => [{ path: '/d/a', name: 'a' }, { path: '/d/x' } as FolderEntry];
+    expect(await readPhotoDir('/d')).toEqual([{ path: '/d/a', name: 'a' }, { path: '/d/x', name: '' }]);
   });
 });
 
