@@ -5,12 +5,16 @@
 import { randomBytes } from 'node:crypto';
 import { closeSync, openSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { spawn } from 'node:child_process';
 import {
   assetUrl,
+  homeEnv,
+  killTree,
   makeHome,
   makeTempDir,
   removeDir,
   startApp,
+  startDisplay,
 } from '../tests/e2e/harness.mjs';
 
 const runsArg = process.argv.indexOf('--runs');
@@ -43,6 +47,44 @@ function appPid(app) {
     }
   }
   throw new Error('the app process was not found');
+}
+
+// The program as a user starts it (no WebDriver): from spawning it to the page's load,
+// which the test build reports on standard output.
+async function directStartupRuns() {
+  const home = makeHome();
+  const screen = await startDisplay();
+  const figures = [];
+  try {
+    for (let run = 0; run < RUNS; run++) {
+      const started = Date.now();
+      const app = spawn(process.env.PIXLORE_BINARY, [], {
+        env: { ...process.env, ...homeEnv(home), DISPLAY: screen.display },
+        stdio: ['ignore', 'pipe', 'ignore'],
+      });
+      try {
+        const loaded = await new Promise((resolve, reject) => {
+          let text = '';
+          const timer = setTimeout(() => reject(new Error('the page did not load')), 30000);
+          app.stdout.on('data', (chunk) => {
+            text += chunk;
+            const match = /pixlore-test: page loaded (\d+)/.exec(text);
+            if (match) {
+              clearTimeout(timer);
+              resolve(Number(match[1]));
+            }
+          });
+        });
+        figures.push(loaded - started);
+      } finally {
+        killTree(app.pid);
+      }
+    }
+  } finally {
+    screen.stop();
+    removeDir(home);
+  }
+  return figures;
 }
 
 async function startupRuns() {
@@ -133,9 +175,12 @@ function check(result) {
   return result;
 }
 
+const direct = await directStartupRuns();
+console.log(`start to page loaded, started directly: median ${fmt(median(direct))} over ${RUNS} runs ` +
+  `(${direct.map((v) => v.toFixed(0)).join(', ')} ms; goal < 1000 ms)`);
 const startup = await startupRuns();
-console.log(`start to load event: median ${fmt(median(startup))} over ${RUNS} runs ` +
-  `(${startup.map((v) => v.toFixed(0)).join(', ')} ms; goal < 1000 ms)`);
+console.log(`start to load event, started by WebDriver: median ${fmt(median(startup))} over ${RUNS} runs ` +
+  `(${startup.map((v) => v.toFixed(0)).join(', ')} ms)`);
 
 const home = makeHome();
 const big = makeTempDir('pixlore-bench-big-');

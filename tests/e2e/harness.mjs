@@ -14,6 +14,9 @@
 //   await app.stop();                        // quits the session, kills every process by PID
 //   removeHome(home)                         // or removeDir(dir) for any temp folder
 //
+//   const screen = await startDisplay();     // a bare Xvfb display → { display, stop() }
+//   homeEnv(home), killTree(pid)             // for starting the program without WebDriver
+//
 //   makeTempDir(prefix), makeImage(path, { width, height, color }),
 //   makePhotoFolder({ 'a.jpg': { width: 64, height: 48, color: 'red' }, ... }) → folder path
 //   assetUrl(path) → the page's local-file URL of an absolute path
@@ -51,7 +54,7 @@ export function removeDir(dir) {
 }
 export const removeHome = removeDir;
 
-function homeEnv(home) {
+export function homeEnv(home) {
   return {
     HOME: home,
     XDG_DATA_HOME: path.join(home, 'data'),
@@ -118,6 +121,17 @@ async function startXvfb() {
     xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
   });
   return { process: xvfb, display };
+}
+
+export async function startDisplay() {
+  const xvfb = await startXvfb();
+  return { display: xvfb.display, stop: () => kill(xvfb.process.pid) };
+}
+
+// Kills `pid` and every process below it, by PID.
+export function killTree(pid) {
+  for (const child of descendants(pid)) kill(child);
+  kill(pid);
 }
 
 // Every process below `pid`, found through /proc (children first).

@@ -61,6 +61,8 @@ class Application {
     if (!gtk_init_check(nullptr, nullptr)) {
       throw std::runtime_error("cannot open the display (is DISPLAY set?)");
     }
+    // The web processes start and the page loads while GApplication registers.
+    startPage();
     GObjectPtr<GtkApplication> app(
         gtk_application_new(config_.info.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
     g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GtkApplication* app, gpointer self) {
@@ -83,7 +85,7 @@ class Application {
     }
   }
 
-  void openMainWindow(GtkApplication* app) {
+  void startPage() {
     context_ = makeWebContext(config_.info.identifier);
     gtk::registerSchemes(context_.get(), services_);
     gtk::registerThumbnailScheme(context_.get(), thumbnails_, config_.info.pageOrigin);
@@ -91,13 +93,20 @@ class Application {
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     gtk::automation::tuneSettings(settings.get());
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                         "settings", settings.get(), "is-controlled-by-automation",
-                                         automated_ ? TRUE : FALSE, nullptr));
+    unparentedView_ = GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings.get(),
+        "is-controlled-by-automation", automated_ ? TRUE : FALSE, nullptr))));
+    view_ = unparentedView_.get();
     if (!view_) throw std::runtime_error("the web view could not be created");
     gtk::keepOnOrigin(view_, config_.info.pageOrigin);
     gtk::takeFileDrops(view_);
+    gtk::automation::reportPageLoads(view_);
 
+    const std::string start = config_.devServerUrl.value_or(config_.info.pageOrigin + "/");
+    webkit_web_view_load_uri(view_, start.c_str());
+  }
+
+  void openMainWindow(GtkApplication* app) {
     GtkWidget* window = gtk_application_window_new(app);
     GtkWindow* gtkWindow = GTK_WINDOW(window);
     gtk_widget_set_name(window, config_.window.label.c_str());
@@ -106,6 +115,7 @@ class Application {
     gtk_window_set_resizable(gtkWindow, config_.window.resizable);
     setWindowIcon(gtkWindow);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
+    unparentedView_.reset();  // the window holds it now
     desktop_.setParentWindow(gtkWindow);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        auto* application = static_cast<Application*>(self);
@@ -116,8 +126,6 @@ class Application {
     // A page's window.close() and WebDriver's quit close the window, which ends the program.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window);
 
-    const std::string start = config_.devServerUrl.value_or(config_.info.pageOrigin + "/");
-    webkit_web_view_load_uri(view_, start.c_str());
     gtk_widget_show_all(window);
     gtk_window_present(gtkWindow);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -131,7 +139,8 @@ class Application {
   gtk::SchemeServices services_;
   ThumbnailService thumbnails_;  // before the context, which may still hold its requests
   GObjectPtr<WebKitWebContext> context_;
-  WebKitWebView* view_ = nullptr;  // owned by the window
+  GObjectPtr<WebKitWebView> unparentedView_;  // until the window takes it
+  WebKitWebView* view_ = nullptr;             // owned by the window
   std::exception_ptr failure_;
 };
 

@@ -19,4 +19,8 @@ void allow(WebKitWebContext* context, const AppInfo& info, WebKitWebView* const*
 // Settings that help tests (the page's console on standard output).
 void tuneSettings(WebKitSettings* settings);
 
+// Reports on standard output when the view's page has finished loading, with the wall-clock
+// time in milliseconds ("pixlore-test: page loaded <ms>"), for start-up benchmarks.
+void reportPageLoads(WebKitWebView* view);
+
 }  // namespace pixlore::gtk::automation

@@ -53,4 +53,13 @@ void tuneSettings(WebKitSettings* settings) {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 }
 
+void reportPageLoads(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     g_print("pixlore-test: page loaded %" G_GINT64_FORMAT "\n",
+                             g_get_real_time() / 1000);
+                   }),
+                   nullptr);
+}
+
 }  // namespace pixlore::gtk::automation
