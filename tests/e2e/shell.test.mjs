@@ -1,7 +1,7 @@
 // The shell through its real window: the page under its policy, the host bridge, local files
 // of a picked folder, and the web view's data across restarts.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -11,6 +11,7 @@ import {
   makeHome,
   makeImage,
   makePhotoFolder,
+  makeTempDir,
   removeDir,
   removeHome,
   startApp,
@@ -213,6 +214,55 @@ describe('host calls, the folder dialog and local files', () => {
     } finally {
       await app.driver.get('pixlore://localhost/');
       await app.waitForPage();
+    }
+  });
+});
+
+describe('files dropped from another program', () => {
+  let home;
+  let app;
+  let tools;
+  let photos;
+  before(async () => {
+    home = makeHome();
+    tools = makeTempDir('pixlore-drag-');
+    photos = await makePhotoFolder({ 'dropped.jpg': {} });
+    const source = path.join(path.dirname(new URL(import.meta.url).pathname), 'drag-source.cpp');
+    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']).toString().trim().split(/\s+/);
+    execFileSync('c++', ['-std=c++20', source, '-o', path.join(tools, 'drag-source'), ...flags]);
+    app = await startApp({ home });
+    await app.waitForPage();
+  });
+  after(async () => {
+    await app?.stop();
+    for (const dir of [home, tools, photos]) if (dir) removeDir(dir);
+  });
+
+  test('reach the page as a "pixlore-drop" event with their paths, and the view stays on the page', async () => {
+    const file = path.join(photos, 'dropped.jpg');
+    await app.driver.executeScript(
+      'window.drops = []; window.addEventListener("pixlore-drop", (e) => window.drops.push(e.detail.paths));',
+    );
+    const source = spawn(path.join(tools, 'drag-source'), [file], { env: app.env, stdio: 'ignore' });
+    try {
+      await xdotool(app, 'search', '--sync', '--onlyvisible', '--name', '^drag source$');
+      // The source window sits at (1000, 100), 200 px square; the app's window at the origin.
+      await xdotool(app, 'mousemove', '1100', '200');
+      await xdotool(app, 'mousedown', '1');
+      for (let step = 0; step <= 20; step++) {
+        await xdotool(app, 'mousemove', String(1100 - step * 35), String(200 + step * 5));
+        await new Promise((resolve) => setTimeout(resolve, 30));
+      }
+      await xdotool(app, 'mouseup', '1');
+      await app.driver.wait(
+        () => app.driver.executeScript('return window.drops.length > 0'),
+        10000,
+        'no drop event reached the page',
+      );
+      assert.deepEqual(await app.driver.executeScript('return window.drops'), [[file]]);
+      assert.match(await app.driver.getCurrentUrl(), /^pixlore:\/\/localhost\//);
+    } finally {
+      source.kill('SIGKILL');
     }
   });
 });
