@@ -1,4 +1,5 @@
 // Photo grid benchmarks through the real window (test build). Prints figures; asserts nothing.
+// Figures depend on the machine's load: the load average is printed with them.
 //   1. a folder of 10,000 small photos: from the picker's answer until the grid is drawn, and a
 //      first click on a tile until it is drawn selected;
 //   2. releasing "2" with 5,000 of them selected: until the tiles are redrawn, and until the tag
@@ -191,21 +192,24 @@ function webProcessMemory(app) {
   return found;
 }
 
-// The time, after the picker's answer, at which every tile in the pane's visible part has its picture decoded.
+// When every tile in the pane's visible part first shows a picture ("quick": the embedded
+// thumbnail) and when all of them show the decoded one ("full"), after the picker's answer.
 function watchFirstScreen(app) {
   return app.driver.executeScript(`
-    window.__bench.firstScreen = null;
-    const check = async () => {
+    const bench = window.__bench;
+    bench.quick = null;
+    bench.full = null;
+    const check = () => {
       const pane = document.querySelector('.photos-block')?.parentElement;
       const tiles = [...document.querySelectorAll('.photo-tile')];
       if (!pane || tiles.length === 0) return requestAnimationFrame(check);
       const bottom = pane.getBoundingClientRect().bottom;
-      const visible = tiles.filter((tile) => tile.getBoundingClientRect().top < bottom).map((tile) => tile.querySelector('img'));
-      if (!visible.every((img) => img.complete && img.naturalWidth > 0)) return requestAnimationFrame(check);
-      await Promise.all(visible.map((img) => img.decode().catch(() => {})));
-      requestAnimationFrame(() => requestAnimationFrame(() => {
-        window.__bench.firstScreen = { at: performance.now(), tiles: visible.length };
-      }));
+      const shows = tiles
+        .filter((tile) => tile.getBoundingClientRect().top < bottom)
+        .map((tile) => tile.querySelector('.photo-tile-picture').dataset.shows);
+      if (bench.quick === null && shows.every((s) => s !== 'none')) bench.quick = { at: performance.now(), tiles: shows.length };
+      if (shows.every((s) => s === 'full')) bench.full = { at: performance.now(), tiles: shows.length };
+      else requestAnimationFrame(check);
     };
     check();`);
 }
@@ -225,10 +229,10 @@ async function cameraBench() {
     await watchFirstScreen(app);
     await app.driver.findElement(buttonLabelled('Open photos')).click();
     await app.chooseFolderInDialog(CAMERA);
-    await waitFor(app, 'return window.__bench.firstScreen !== null', 'the first screen', 120000);
-    const { at, tiles } = await app.driver.executeScript('return window.__bench.firstScreen');
-    const picked = await app.driver.executeScript('return window.__bench.picked');
-    console.log(`open ${count} camera JPEGs: picker answer → first screen painted (${tiles} tiles)  ${ms(at - picked)}`);
+    await waitFor(app, 'return window.__bench.full !== null', 'the first screen', 120000);
+    const { quick, full, picked } = await app.driver.executeScript('return window.__bench');
+    console.log(`open ${count} camera JPEGs: picker answer → first screen shows pictures (${quick.tiles} tiles)  ${ms(quick.at - picked)}`);
+    console.log(`  picker answer → first screen shows the decoded thumbnails            ${ms(full.at - picked)}`);
     const show = (label) =>
       webProcessMemory(app).forEach(({ pid, rss, pss }) => console.log(`  web process ${pid} ${label}: RSS ${mib(rss)}, PSS ${mib(pss)}`));
     show('after the first screen');
@@ -247,7 +251,7 @@ async function cameraBench() {
       app,
       `const pane = document.querySelector('.photos-block').parentElement;
        const bottom = pane.getBoundingClientRect().bottom;
-       return [...document.querySelectorAll('.photo-tile img')].filter((img) => img.getBoundingClientRect().bottom > pane.getBoundingClientRect().top && img.getBoundingClientRect().top < bottom).every((img) => img.complete);`,
+       return [...document.querySelectorAll('.photo-tile-picture')].filter((p) => p.getBoundingClientRect().bottom > pane.getBoundingClientRect().top && p.getBoundingClientRect().top < bottom).every((p) => p.dataset.shows === 'full');`,
       'the last screen',
       120000,
     );
@@ -261,5 +265,7 @@ async function cameraBench() {
   }
 }
 
+console.log(`load average at start: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 await smallFolderBench();
 await cameraBench();
+console.log(`load average at end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, Key } from 'selenium-webdriver';
+import { By, Key, until } from 'selenium-webdriver';
 import { makeHome, makePhotoFolder, makeTempDir, removeHome, startApp } from './harness.mjs';
 import {
   buttonLabelled,
@@ -155,6 +155,31 @@ describe('the main window with an open folder', () => {
     assert.deepEqual(dots, at(0, 2));
   });
 
+  test('keys typed into the new-tag prompt do not reach the key bindings', async () => {
+    // The first and third photos are red from the keys above.
+    await selectOnly(order[0]);
+    await app.driver.findElement(By.css('.tags-control__add')).click();
+    const input = await app.driver.wait(until.elementLocated(By.css('.q-dialog input')), 5000);
+    await input.sendKeys('2', Key.ARROW_RIGHT, '3');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual(colorsOf(readTagFile(folder)), { [order[0]]: RED, [order[2]]: RED });
+    assert.deepEqual(await selectedNames(app), at(0));
+    await app.driver.findElement(By.xpath("//div[contains(@class,'q-dialog')]//button[.//span[normalize-space(text())='Cancel']]")).click();
+    await waitFor(app, 'return document.querySelector(".q-dialog") === null', 'the prompt to close');
+    await release(app, Key.ARROW_RIGHT);
+    assert.deepEqual(await selectedNames(app), at(1), 'the bindings act again once the prompt is gone');
+  });
+
+  test('cancelling the folder picker changes nothing', async () => {
+    await selectOnly(order[3]);
+    await app.driver.findElement(buttonLabelled('Open photos')).click();
+    await app.cancelFolderDialog();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.deepEqual(await tileNames(app), order);
+    assert.deepEqual(await selectedNames(app), at(3));
+    await app.driver.findElement(buttonLabelled(folder));
+  });
+
   test('the filter menu lists the labels in use; chosen rows become chips, removing a chip restores', async () => {
     // The first and third are red from the keys above; make the sixth green.
     await selectOnly(order[5]);
@@ -261,6 +286,44 @@ function columnMenu(app) {
     return [...document.querySelectorAll('.q-menu .q-item')].map((row) =>
       (row.querySelector('.q-icon')?.textContent === 'check' ? '✓' : '') + row.querySelectorAll('.q-item__section')[1].innerText.trim());`);
 }
+
+describe('a newly selected tile scrolls itself into the photos pane', () => {
+  test('the arrow keys bring the selected tile into view, down and back up', async () => {
+    const home = makeHome();
+    const names = Array.from({ length: 48 }, (_, i) => `s${String(i).padStart(2, '0')}.png`);
+    const folder = await makePhotoFolder(Object.fromEntries(names.map((name) => [name, { width: 40, height: 40 }])));
+    const app = await startApp({ home });
+    const paneState = () =>
+      app.driver.executeScript(`
+        const pane = document.querySelector('.photos-block').parentElement;
+        const tile = document.querySelector('.photo-tile--selected').getBoundingClientRect();
+        const box = pane.getBoundingClientRect();
+        return { scrollTop: pane.scrollTop, inView: tile.top >= box.top && tile.bottom <= box.bottom };`);
+    try {
+      await app.waitForPage();
+      await openFolder(app, folder, names.length);
+      const order = await tileNames(app);
+      await clickTile(app, order[0]);
+      assert.equal((await paneState()).scrollTop, 0);
+      for (let i = 0; i < 10; i++) await release(app, Key.ARROW_DOWN);
+      await waitFor(app, 'return document.querySelector(".photo-tile--selected").dataset.name === arguments[0]', 'the selection to move', 5000, order[40]);
+      await new Promise((resolve) => setTimeout(resolve, 1000)); // the smooth scroll
+      const down = await paneState();
+      assert.ok(down.scrollTop > 0 && down.inView, JSON.stringify(down));
+      for (let i = 0; i < 10; i++) await release(app, Key.ARROW_UP);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      // Back on the first row: its top ends 52 px below the pane's top (under the toolbar's edge).
+      const firstTop = await app.driver.executeScript(
+        'return document.querySelector(".photo-tile").getBoundingClientRect().top - document.querySelector(".photos-block").getBoundingClientRect().top',
+      );
+      assert.deepEqual(await paneState(), { scrollTop: Math.round(firstTop) - 52, inView: true });
+    } finally {
+      await app.stop();
+      removeHome(home);
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
 
 describe('a tag file that cannot be saved', () => {
   test('the user is told once, naming the folder', async () => {
