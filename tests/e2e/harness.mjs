@@ -10,7 +10,9 @@
 //   await app.chooseFolderInDialog(folder);  // types `folder` into the real GTK folder dialog
 //   await app.cancelFolderDialog();          // closes that dialog with Escape
 //   await picked                             // → { status, json: folder, ... }
-//   app.output()                             // the app's stdout + stderr so far (page console)
+//   app.output()                             // the app's stdout + stderr so far (page console,
+//                                            //   "pixlore-test: page loaded <ms>" per load)
+//   app.env, app.display                     // its DISPLAY and home variables (for xdotool)
 //   await app.stop();                        // quits the session, kills every process by PID
 //   removeHome(home)                         // or removeDir(dir) for any temp folder
 //
@@ -188,6 +190,9 @@ async function startDriverServer(env) {
     const child = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     try {
       await waitForPort(port, child);
+      // A driver that lost the port to another program exits; make sure the answer was ours.
+      await sleep(100);
+      if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
       return { child, port };
     } catch (error) {
       kill(child.pid);
