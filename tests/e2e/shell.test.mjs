@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -215,6 +215,53 @@ describe('host calls, the folder dialog and local files', () => {
       await app.driver.get('pixlore://localhost/');
       await app.waitForPage();
     }
+  });
+});
+
+describe('opening a path with its default application', () => {
+  let home;
+  let app;
+  let files;
+  before(async () => {
+    home = makeHome();
+    files = makeTempDir('pixlore-open-');
+    // A handler of our own for text files: it writes the path it was given into a marker file.
+    const applications = path.join(home, 'data', 'applications');
+    mkdirSync(applications, { recursive: true });
+    const opener = path.join(home, 'opener.sh');
+    writeFileSync(opener, `#!/bin/sh\nprintf '%s' "$1" > '${path.join(files, 'opened-with')}'\n`, { mode: 0o755 });
+    writeFileSync(
+      path.join(applications, 'pixlore-test-opener.desktop'),
+      [
+        '[Desktop Entry]',
+        'Type=Application',
+        'Name=Pixlore test opener',
+        `Exec=${opener} %f`,
+        'MimeType=text/plain;',
+        '',
+      ].join('\n'),
+    );
+    writeFileSync(
+      path.join(home, 'config', 'mimeapps.list'),
+      '[Default Applications]\ntext/plain=pixlore-test-opener.desktop\n',
+    );
+    app = await startApp({ home });
+    await app.waitForPage();
+  });
+  after(async () => {
+    await app?.stop();
+    for (const dir of [home, files]) if (dir) removeDir(dir);
+  });
+
+  test('hands the file itself to the handler, whatever characters its name holds', async () => {
+    const file = path.join(files, 'über notes #1 %41?.txt');
+    writeFileSync(file, 'text');
+    const answer = await app.hostCall('openWithDefaultApp', { path: file });
+    assert.equal(answer.status, 200, JSON.stringify(answer));
+    const marker = path.join(files, 'opened-with');
+    const deadline = Date.now() + 10000;
+    while (!existsSync(marker) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(readFileSync(marker, 'utf8'), file);
   });
 });
 
