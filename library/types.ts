@@ -14,8 +14,7 @@ const FIELDS = Symbol('photo fields');
 const ON_CHANGE = Symbol('photo change listener');
 
 interface PhotoInternals {
-  [FIELDS]: PhotoFields;
-  [ON_CHANGE]?: () => void;
+  [FIELDS]: PhotoFields & { [ON_CHANGE]?: () => void };
 }
 
 // The fields are accessors over one hidden record, so that whoever holds the photos learns of every
@@ -29,9 +28,10 @@ function fieldAccessor<K extends keyof PhotoFields>(key: K): PropertyDescriptor 
     },
     set(this: Photo, value: PhotoFields[K]) {
       const raw = toRaw(this) as unknown as PhotoInternals;
-      if (Object.is(raw[FIELDS][key], value)) return;
-      raw[FIELDS][key] = toRaw(value);
-      raw[ON_CHANGE]?.();
+      const next = toRaw(value);
+      if (Object.is(raw[FIELDS][key], next)) return;
+      raw[FIELDS][key] = next;
+      raw[FIELDS][ON_CHANGE]?.();
     },
   };
 }
@@ -51,7 +51,7 @@ export class Photo {
 
   constructor(path: string, name: string) {
     Object.defineProperty(this, FIELDS, {
-      value: { path, name, selected: false, tags: [], emoji: undefined, color: undefined },
+      value: { path, name, selected: false, tags: [], emoji: undefined, color: undefined, [ON_CHANGE]: undefined },
     });
     Object.defineProperties(this, FIELD_ACCESSORS);
   }
@@ -66,9 +66,7 @@ export class Photo {
 /** Makes `listener` the one called after every change of a field of these photos (undefined: none). */
 export function onPhotoChange(photos: readonly Photo[], listener: (() => void) | undefined): void {
   for (const photo of toRaw(photos)) {
-    const raw = toRaw(photo) as unknown as PhotoInternals;
-    if (ON_CHANGE in raw) raw[ON_CHANGE] = listener;
-    else Object.defineProperty(raw, ON_CHANGE, { value: listener, writable: true });
+    (toRaw(photo) as unknown as PhotoInternals)[FIELDS][ON_CHANGE] = listener;
   }
 }
 

@@ -58,6 +58,7 @@ describe('automatic save of the tag file', () => {
     ['assigning a field its current value', (s) => (s.state.photos[0].selected = false)],
     ['the settings', (s) => (s.state.settings.photosGridColNum = 6)],
     ['an emoji set to the value it has', (s) => (s.state.photos[0].emoji = undefined)],
+    ['a tag list given back to its photo', (s) => (s.state.photos[0].tags = s.state.photos[0].tags)],
   ])('writes nothing after %s', async (_, change) => {
     await open(A);
     change(store);
