@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, Key } from 'selenium-webdriver';
+import { By, Key, until } from 'selenium-webdriver';
 import { makeHome, makePhotoFolder, removeHome, startApp } from './harness.mjs';
 import { dialogButton, knownTagChips, openFolder, previewPhoto, tileLabels, waitForDialog, waitForNoDialog } from './rightPanel.mjs';
 
@@ -34,6 +34,41 @@ describe('the labelling panel', () => {
     await app.driver.findElement(By.css('.tags-control__add')).click();
     return waitForDialog(app, 'Enter new tag');
   }
+
+  test('the buttons have their sizes and colours; "New Tag" shows below the add button', async () => {
+    const sizes = await app.driver.executeScript(`
+      const look = (element) => {
+        const style = getComputedStyle(element);
+        const box = element.getBoundingClientRect();
+        return [box.width, box.height, style.marginLeft, style.marginRight].join(' ');
+      };
+      return {
+        colors: [...document.querySelectorAll('.tags-control .button-color')].map((b) => look(b) + ' ' + getComputedStyle(b).backgroundColor),
+        emojis: [...document.querySelectorAll('.tags-control .button-emoji-tag')].map((b) => look(b) + ' ' + getComputedStyle(b.querySelector('.button-emoji-tag__emoji')).fontSize),
+        add: look(document.querySelector('.tags-control__add')),
+      };`);
+    assert.deepEqual(sizes.colors, [
+      '30 30 8px 8px rgb(244, 67, 54)',
+      '30 30 8px 8px rgb(255, 152, 0)',
+      '30 30 8px 8px rgb(255, 235, 59)',
+      '30 30 8px 8px rgb(205, 220, 57)',
+      '30 30 8px 8px rgb(76, 175, 80)',
+    ]);
+    assert.deepEqual(sizes.emojis, Array(8).fill('42 42 0px 0px 20px'));
+    assert.equal(sizes.add.split(' ').slice(0, 2).join(' '), '42 42');
+
+    const add = await app.driver.findElement(By.css('.tags-control__add'));
+    await app.driver.actions().move({ origin: add }).perform();
+    const tooltip = await app.driver.wait(until.elementLocated(By.css('.q-tooltip')), 5000, 'no tooltip');
+    await app.driver.wait(async () => (await tooltip.getText()) === 'New Tag', 5000);
+    const below = await app.driver.executeScript(
+      'return arguments[1].getBoundingClientRect().top >= arguments[0].getBoundingClientRect().bottom',
+      add,
+      tooltip,
+    );
+    assert.ok(below, 'the tooltip sits below the button');
+    await app.driver.actions().move({ origin: await app.driver.findElement(By.css('.photo-preview__footer')) }).perform();
+  });
 
   test('a new tag typed into the prompt joins the known tags and the selected photo, and the digit colours nothing', async () => {
     const card = await openPrompt();

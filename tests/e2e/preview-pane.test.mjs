@@ -93,6 +93,44 @@ describe('the preview pane', () => {
     await openFolder(app, folder, PHOTO_COUNT);
   });
 
+  test('the tab bar, content area and footer have their heights; the picture is centred and never enlarged', async () => {
+    await previewPhoto(app, folder, 'plain.jpg');
+    const layout = await app.driver.executeScript(`
+      const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+      const pane = box('.photo-preview'), bar = box('.photo-preview .q-tabs'), content = box('.photo-preview__content');
+      const image = document.querySelector('.photo-preview__content img');
+      const picture = image.getBoundingClientRect();
+      const line = getComputedStyle(document.querySelector('.photo-preview .q-tabs'));
+      return {
+        bar: bar.height,
+        line: [line.borderBottomWidth, line.borderBottomStyle, line.borderBottomColor].join(' '),
+        contentGap: pane.height - content.height,
+        footer: box('.photo-preview__footer').height,
+        tabsWidth: [...document.querySelectorAll('.photo-preview .q-tab')].reduce((sum, tab) => sum + tab.getBoundingClientRect().width, 0),
+        barWidth: bar.width,
+        picture: { width: picture.width, height: picture.height },
+        offCentre: Math.max(
+          Math.abs(picture.left + picture.width / 2 - (content.left + content.width / 2)),
+          Math.abs(picture.top + picture.height / 2 - (content.top + content.height / 2)),
+        ),
+        cursor: getComputedStyle(image).cursor,
+      };`);
+    assert.deepEqual(
+      { ...layout, offCentre: layout.offCentre <= 1, tabsWidth: Math.abs(layout.tabsWidth - layout.barWidth) <= 1 },
+      {
+        bar: 48,
+        line: '1px solid rgb(224, 224, 224)',
+        contentGap: 77,
+        footer: 29,
+        tabsWidth: true, // narrower than 600 px: the tabs stretch over the bar
+        barWidth: layout.barWidth,
+        picture: { width: 64, height: 48 },
+        offCentre: true,
+        cursor: 'pointer',
+      },
+    );
+  });
+
   test('the tabs follow the preview photo; an active tab that loses its data stays active, drawn disabled', async () => {
     await previewPhoto(app, folder, 'gps-south-west.jpg');
     await waitForTabs(app, tabs('Preview', true, true), 'a JPEG with a position');
