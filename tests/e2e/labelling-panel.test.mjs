@@ -20,7 +20,7 @@ describe('the labelling panel', () => {
     app = await startApp({ home });
     await app.waitForPage();
     await openFolder(app, folder, 2);
-    await previewPhoto(app, folder, 'a.jpg');
+    await previewPhoto(app, 'a.jpg');
   });
   after(async () => {
     await app?.stop();
@@ -85,8 +85,8 @@ describe('the labelling panel', () => {
     await (await card.findElement(By.css('input'))).sendKeys(' 1sky', Key.ENTER);
     await waitForNoDialog(app);
     await app.driver.wait(async () => (await knownTagChips(app)).includes(' 1sky'), 5000, 'no chip for the new tag');
-    assert.deepEqual(await tileLabels(app, folder, 'a.jpg'), { tags: ['1sky'], colored: false });
-    assert.deepEqual(await tileLabels(app, folder, 'b.jpg'), { tags: [], colored: false });
+    assert.deepEqual(await tileLabels(app, 'a.jpg'), { tags: ['1sky'], colored: false });
+    assert.deepEqual(await tileLabels(app, 'b.jpg'), { tags: [], colored: false });
     await app.driver.wait(() => {
       try {
         return tagFile().files.some((entry) => entry.name === 'a.jpg' && entry.tags.includes(' 1sky'));
@@ -110,7 +110,7 @@ describe('the labelling panel', () => {
     await waitForNoDialog(app);
     await app.driver.wait(async () => (await knownTagChips(app)).length === before.length + 1, 5000, 'no chip for the empty tag');
     assert.deepEqual(await knownTagChips(app), [...before, '']);
-    assert.deepEqual((await tileLabels(app, folder, 'a.jpg')).tags, ['', '1sky']);
+    assert.deepEqual((await tileLabels(app, 'a.jpg')).tags, ['', '1sky']);
   });
 
   test('the remove icon asks first, never toggles the tag, and "OK" removes only the chip', async () => {
@@ -123,14 +123,14 @@ describe('the labelling panel', () => {
     await (await dialogButton(card, 'Cancel')).click();
     await waitForNoDialog(app);
     assert.ok((await knownTagChips(app)).includes(' 1sky'));
-    assert.deepEqual((await tileLabels(app, folder, 'a.jpg')).tags, ['', '1sky'], 'the remove click did not toggle the tag');
+    assert.deepEqual((await tileLabels(app, 'a.jpg')).tags, ['', '1sky'], 'the remove click did not toggle the tag');
 
     await chip.findElement(By.css('.q-chip__icon--remove')).click();
     card = await waitForDialog(app, 'Confirm');
     await (await dialogButton(card, 'OK')).click();
     await waitForNoDialog(app);
     await app.driver.wait(async () => !(await knownTagChips(app)).includes(' 1sky'), 5000, 'the chip stayed');
-    assert.deepEqual((await tileLabels(app, folder, 'a.jpg')).tags, ['', '1sky'], 'the photo keeps the deleted tag');
+    assert.deepEqual((await tileLabels(app, 'a.jpg')).tags, ['', '1sky'], 'the photo keeps the deleted tag');
   });
 
   test('a click on a chip toggles its tag on the selected photo; colour buttons toggle colours', async () => {
@@ -138,9 +138,9 @@ describe('the labelling panel', () => {
     // The empty chip is mostly its remove icon: click its left end.
     const { width } = await chip.getRect();
     await app.driver.actions().move({ origin: chip, x: -Math.floor(width / 2) + 4, y: 0 }).click().perform();
-    await app.driver.wait(async () => (await tileLabels(app, folder, 'a.jpg')).tags.length === 1, 5000, 'the empty tag stayed');
+    await app.driver.wait(async () => (await tileLabels(app, 'a.jpg')).tags.length === 1, 5000, 'the empty tag stayed');
     await app.driver.findElement(By.css('.tags-control .button-color')).click();
-    await app.driver.wait(async () => (await tileLabels(app, folder, 'a.jpg')).colored, 5000, 'no colour dot');
-    assert.equal((await tileLabels(app, folder, 'b.jpg')).colored, false);
+    await app.driver.wait(async () => (await tileLabels(app, 'a.jpg')).colored, 5000, 'no colour dot');
+    assert.equal((await tileLabels(app, 'b.jpg')).colored, false);
   });
 });

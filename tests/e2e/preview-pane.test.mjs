@@ -94,7 +94,7 @@ describe('the preview pane', () => {
   });
 
   test('the tab bar, content area and footer have their heights; the picture is centred and never enlarged', async () => {
-    await previewPhoto(app, folder, 'plain.jpg');
+    await previewPhoto(app, 'plain.jpg');
     const layout = await app.driver.executeScript(`
       const box = (selector) => document.querySelector(selector).getBoundingClientRect();
       const pane = box('.photo-preview'), bar = box('.photo-preview .q-tabs'), content = box('.photo-preview__content');
@@ -132,12 +132,12 @@ describe('the preview pane', () => {
   });
 
   test('the tabs follow the preview photo; an active tab that loses its data stays active, drawn disabled', async () => {
-    await previewPhoto(app, folder, 'gps-south-west.jpg');
+    await previewPhoto(app, 'gps-south-west.jpg');
     await waitForTabs(app, tabs('Preview', true, true), 'a JPEG with a position');
 
     await clickTab(app, 'EXIF');
     await waitForTabs(app, tabs('EXIF', true, true), 'after choosing EXIF');
-    await previewPhoto(app, folder, 'photo.gif');
+    await previewPhoto(app, 'photo.gif');
     await waitForTabs(app, tabs('EXIF', false, false), 'a GIF');
     await waitForText('EXIF is not available');
 
@@ -145,35 +145,35 @@ describe('the preview pane', () => {
     await waitForTabs(app, tabs('EXIF', false, false), 'a click on the disabled Map tab');
 
     for (const [name, field] of [['plain.jpg', 'JFIF Version'], ['photo.png', 'Bit Depth']]) {
-      await previewPhoto(app, folder, name);
+      await previewPhoto(app, name);
       await waitForTabs(app, tabs('EXIF', true, false), name);
       await app.driver.wait(async () => (await visibleContentText(app)).includes(field), 10000, `${name} lists no ${field}`);
     }
 
-    await previewPhoto(app, folder, 'drawing.svg');
+    await previewPhoto(app, 'drawing.svg');
     await waitForTabs(app, tabs('EXIF', false, false), 'an SVG');
-    await previewPhoto(app, folder, 'gps-xmp.jpg');
+    await previewPhoto(app, 'gps-xmp.jpg');
     await waitForTabs(app, tabs('EXIF', true, false), 'an XMP position in text');
     await app.driver.wait(async () => (await visibleContentText(app)).includes('22.9S'), 10000, 'the EXIF tab lists the text');
 
-    await previewPhoto(app, folder, 'gps-south-west.jpg');
+    await previewPhoto(app, 'gps-south-west.jpg');
     await waitForTabs(app, tabs('EXIF', true, true), 'back to a position');
     await clickTab(app, 'Map');
     await waitForTabs(app, tabs('Map', true, true), 'after choosing Map');
     await app.driver.wait(until.elementLocated(By.id('my-map')), 10000);
 
-    await previewPhoto(app, folder, 'gps-zero.jpg');
+    await previewPhoto(app, 'gps-zero.jpg');
     await waitForTabs(app, tabs('Map', true, false), 'a zero latitude');
     await waitForText('GPS data is not available');
     assert.equal((await app.driver.findElements(By.id('my-map'))).length, 0, 'the map is gone');
 
-    await previewPhoto(app, folder, 'gps-north-east.jpg');
+    await previewPhoto(app, 'gps-north-east.jpg');
     await waitForTabs(app, tabs('Map', true, true), 'a position again');
     await assertMapOn(22.9, 43.2, 13);
   });
 
   test('the map opens at zoom 13 on the position, keeps the zoom for a new position, and reopens at 13', async () => {
-    await previewPhoto(app, folder, 'gps-south-west.jpg');
+    await previewPhoto(app, 'gps-south-west.jpg');
     await clickTab(app, 'Preview');
     await clickTab(app, 'Map');
     const view = await assertMapOn(-22.9, -43.2, 13);
@@ -187,7 +187,7 @@ describe('the preview pane', () => {
       await app.driver.findElement(By.css('#my-map .leaflet-control-zoom-in')).click();
       await app.driver.wait(async () => (await mapView()).zoom === zoom, 5000, `never reached zoom ${zoom}`);
     }
-    await previewPhoto(app, folder, 'gps-north-east.jpg');
+    await previewPhoto(app, 'gps-north-east.jpg');
     await assertMapOn(22.9, 43.2, 16);
 
     await clickTab(app, 'Preview');
@@ -197,7 +197,7 @@ describe('the preview pane', () => {
   });
 
   test('a clicked row goes to the clipboard with a notification; a second click counts', async () => {
-    await previewPhoto(app, folder, 'description.jpg');
+    await previewPhoto(app, 'description.jpg');
     await clickTab(app, 'EXIF');
     const row = await app.driver.wait(
       until.elementLocated(By.xpath("//div[contains(@class,'photo-exif')]//tr[td[1][normalize-space()='ImageDescription']]")),
@@ -232,7 +232,7 @@ describe('the preview pane', () => {
   });
 
   test('the table keeps its scroll position across preview changes and tab switches', async () => {
-    await previewPhoto(app, folder, 'exif.jpg');
+    await previewPhoto(app, 'exif.jpg');
     await clickTab(app, 'EXIF');
     const scroller = await app.driver.findElement(By.css('.photo-exif'));
     await app.driver.wait(async () => (await visibleContentText(app)).includes('DateTimeOriginal'), 10000);
@@ -240,7 +240,7 @@ describe('the preview pane', () => {
     const scrolled = await app.driver.executeScript('return arguments[0].scrollTop', scroller);
     assert.ok(scrolled > 0, 'the table is taller than the view');
 
-    await previewPhoto(app, folder, 'gps-south-west.jpg');
+    await previewPhoto(app, 'gps-south-west.jpg');
     await app.driver.wait(async () => (await visibleContentText(app)).includes('GPSLatitude'), 10000);
     assert.equal(await app.driver.executeScript('return arguments[0].scrollTop', scroller), scrolled);
     await clickTab(app, 'Preview');

@@ -32,8 +32,8 @@ export async function openFolder(app, folder, tileCount) {
 }
 
 /** Clicks the photo's tile, which makes it the preview; waits for the footer to name it. */
-export async function previewPhoto(app, folder, name) {
-  const tile = await app.driver.findElement(By.css(`.photo-tile-picture[data-path="${path.join(folder, name)}"]`));
+export async function previewPhoto(app, name) {
+  const tile = await app.driver.findElement(By.css(`.photo-tile[data-name="${name}"] .photo-tile__picture`));
   // The picture takes its size once its first stage has come.
   await app.driver.wait(async () => (await tile.getAttribute('data-shows')) !== 'none', WAIT, `${name} shows no picture`);
   await app.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', tile);
@@ -110,14 +110,13 @@ export function knownTagChips(app) {
 }
 
 /** What the tile of a photo shows: its tag chips and whether it has a colour dot. */
-export function tileLabels(app, folder, name) {
+export function tileLabels(app, name) {
   return app.driver.executeScript(
-    `const picture = document.querySelector('.photo-tile-picture[data-path="' + arguments[0] + '"]');
-     const tile = picture.closest('.photo-tile');
+    `const tile = [...document.querySelectorAll('.photo-tile')].find((candidate) => candidate.dataset.name === arguments[0]);
      return {
        tags: [...tile.querySelectorAll('.photo-tile__tags .q-chip__content')].map((chip) => chip.textContent.trim()),
        colored: tile.querySelector('.photo-tile__dot') !== null,
      };`,
-    path.join(folder, name),
+    name,
   );
 }
