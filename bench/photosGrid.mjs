@@ -184,7 +184,8 @@ function webProcessMemory(app) {
       if (!environ.includes(`DISPLAY=${app.display}\0`)) continue;
       const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
       const pss = Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]);
-      found.push({ pid, rss, pss });
+      // The sandbox's launcher carries the same name; it holds a megabyte or two.
+      if (rss > 16 * 1024) found.push({ pid, rss, pss });
     } catch {
       // gone, or not ours to read
     }

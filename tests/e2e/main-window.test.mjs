@@ -325,31 +325,48 @@ describe('a newly selected tile scrolls itself into the photos pane', () => {
   });
 });
 
-describe('a tag file that cannot be saved', () => {
-  test('the user is told once, naming the folder', async () => {
-    const home = makeHome();
+describe('trouble with a folder\'s tag file', () => {
+  let home;
+  let app;
+  const folders = [];
+  before(async () => {
+    home = makeHome();
+    app = await startApp({ home });
+    await app.waitForPage();
+  });
+  after(async () => {
+    await app?.stop();
+    removeHome(home);
+    for (const folder of folders) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('a tag file that cannot be saved: the user is told once, naming the folder', async () => {
     const folder = await makePhotoFolder({ 'a.png': {}, 'b.png': {} });
-    const app = await startApp({ home });
-    try {
-      await app.waitForPage();
-      await openFolder(app, folder, 2);
-      // A folder in the tag file's place makes every write of it fail, whoever runs the test.
-      const blocker = path.join(folder, '.pixlore');
-      mkdirSync(path.join(blocker, 'inside'), { recursive: true });
-      await clickTile(app, 'a.png');
-      await waitForNotification(app, `Labels could not be saved to ${folder}`);
-      await clickTile(app, 'b.png');
-      await release(app, '1');
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      const shown = await app.driver.executeScript(
-        'return [...document.querySelectorAll(".q-notification")].filter((n) => n.innerText.includes("could not be saved")).length',
-      );
-      assert.equal(shown, 1, 'later failures in a row add no further notice');
-      assert.ok(existsSync(path.join(blocker, 'inside')));
-    } finally {
-      await app.stop();
-      removeHome(home);
-      rmSync(folder, { recursive: true, force: true });
-    }
+    folders.push(folder);
+    await openFolder(app, folder, 2);
+    // A folder in the tag file's place makes every write of it fail, whoever runs the test.
+    const blocker = path.join(folder, '.pixlore');
+    mkdirSync(path.join(blocker, 'inside'), { recursive: true });
+    await clickTile(app, 'a.png');
+    const shown = await waitForNotification(app, `Labels could not be saved to ${folder}`);
+    assert.match(shown, /bg-negative/);
+    await clickTile(app, 'b.png');
+    await release(app, '1');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const count = await app.driver.executeScript(
+      'return [...document.querySelectorAll(".q-notification")].filter((n) => n.innerText.includes("could not be saved")).length',
+    );
+    assert.equal(count, 1, 'later failures in a row add no further notice');
+    assert.ok(existsSync(path.join(blocker, 'inside')));
+  });
+
+  test('an unreadable tag file: a warning names the folder and the copy kept', async () => {
+    const folder = await makePhotoFolder({ 'c.png': {} });
+    folders.push(folder);
+    writeFileSync(path.join(folder, '.pixlore'), '{ not json');
+    await openFolder(app, folder, 1);
+    const shown = await waitForNotification(app, `The labels file of ${folder} could not be read.`);
+    assert.match(shown, /bg-warning/);
+    await waitForNotification(app, '.pixlore.bak');
   });
 });
