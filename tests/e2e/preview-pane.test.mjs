@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { By, until } from 'selenium-webdriver';
+import { By, Key, until } from 'selenium-webdriver';
 import { makeHome, removeHome, startApp } from './harness.mjs';
 import { clickTab, footerText, makeMetadataFolder, openFolder, previewPhoto, tabStates, visibleContentText, waitForTabs } from './rightPanel.mjs';
 
@@ -83,6 +83,20 @@ describe('the preview pane', () => {
       }, 10000)
       .catch(() => assert.fail(`map not on ${lat}, ${lng} (tile ${src}) at zoom ${zoom} with its marker there: ${JSON.stringify(view)}`));
     return view;
+  }
+
+  // The system clipboard as a paste into a scratch text area shows it (the page may not read it directly).
+  async function pastedText() {
+    const area = await app.driver.executeScript(`
+      const area = document.createElement('textarea');
+      area.id = 'paste-probe';
+      area.style.cssText = 'position:fixed;top:0;left:0;width:200px;height:60px;z-index:99999;user-select:text;-webkit-user-select:text';
+      document.body.appendChild(area);
+      return area;`);
+    await area.click();
+    await area.sendKeys(Key.chord(Key.CONTROL, 'v'));
+    const text = await app.driver.executeScript('const area = arguments[0]; const text = area.value; area.remove(); return text;', area);
+    return text;
   }
 
   test('starts with no preview: empty content and footer, only "Preview" enabled', async () => {
@@ -212,10 +226,7 @@ describe('the preview pane', () => {
     const shown = await app.driver.executeScript('return arguments[0].textContent', await notification.findElement(By.css('.q-notification__message')));
     assert.equal(shown, message);
     assert.match(await notification.getAttribute('class'), /bg-info/);
-    const clipboard = await app.driver.executeAsyncScript(`
-      const done = arguments[arguments.length - 1];
-      navigator.clipboard.readText().then(done, (error) => done({ refused: String(error) }));`);
-    if (typeof clipboard === 'string') assert.equal(clipboard, 'ImageDescription: first line\nsecond line');
+    await app.driver.wait(async () => (await pastedText()) === 'ImageDescription: first line\nsecond line', 5000, 'the clipboard lacks the row');
 
     await row.findElement(By.xpath('./td[1]')).click();
     await app.driver.wait(
