@@ -12,6 +12,7 @@ APT_PACKAGES=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev
   libturbojpeg0-dev libexif-dev
   libgtest-dev webkit2gtk-driver xvfb xauth xdotool
+  fonts-noto-color-emoji
   imagemagick libimage-exiftool-perl
 )
 
