@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { By, Key, until } from 'selenium-webdriver';
+import { By, Key, Origin, until } from 'selenium-webdriver';
 import { makeHome, removeHome, startApp } from './harness.mjs';
 import { clickTab, footerText, makeMetadataFolder, openFolder, previewPhoto, tabStates, visibleContentText, waitForTabs } from './rightPanel.mjs';
 
@@ -257,5 +257,29 @@ describe('the preview pane', () => {
     await clickTab(app, 'Preview');
     await clickTab(app, 'EXIF');
     assert.equal(await app.driver.executeScript('return arguments[0].scrollTop', scroller), scrolled);
+  });
+
+  test('a pane wider than 600 px centres the tabs at their own widths; the map keeps its centre as the pane grows', async () => {
+    await previewPhoto(app, 'gps-south-west.jpg');
+    await clickTab(app, 'Map');
+    await assertMapOn(-22.9, -43.2, 13);
+    const separator = await app.driver.findElement(By.css('.index-page > .q-splitter__separator'));
+    // Dragged in steps: the splitter only follows a pan it has seen start.
+    let drag = app.driver.actions().move({ origin: separator }).press();
+    for (let step = 0; step < 10; step++) drag = drag.move({ origin: Origin.POINTER, x: -30, y: 0, duration: 30 });
+    await drag.release().perform();
+    const bar = () =>
+      app.driver.executeScript(`
+        const bar = document.querySelector('.photo-preview .q-tabs').getBoundingClientRect();
+        const tabs = [...document.querySelectorAll('.photo-preview .q-tab')].map((tab) => tab.getBoundingClientRect());
+        return { width: bar.width, before: tabs[0].left - bar.left, after: bar.right - tabs[tabs.length - 1].right };`);
+    let last;
+    await app.driver
+      .wait(async () => {
+        last = await bar();
+        return last.width >= 600 && last.before > 50 && Math.abs(last.before - last.after) <= 1;
+      }, 5000)
+      .catch(() => assert.fail(`tabs not centred at their own widths: ${JSON.stringify(last)}`));
+    await assertMapOn(-22.9, -43.2, 13);
   });
 });
