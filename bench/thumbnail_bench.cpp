@@ -1,6 +1,8 @@
 // Host-side figures of grid thumbnails on a folder of camera photos (bench/make-camera-photos.sh):
 // the embedded thumbnail (stage 1) and the DCT-scaled decode (stage 2) per photo, one thread,
 // then a whole folder through the service's workers. Prints figures; asserts nothing.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,13 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread: the machine is shared, so wall time alone says little.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> values) {
@@ -51,35 +60,41 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency());
 
   std::vector<double> embedded;
+  std::vector<double> embeddedCpu;
   std::size_t embeddedBytes = 0;
   for (const std::string& photo : photos) {
+    const double cpuStart = threadCpuMs();
     const auto start = Clock::now();
     const pixlore::Thumbnail thumbnail =
         pixlore::makeThumbnail(photo, 256, pixlore::ThumbnailStage::Embedded);
     embedded.push_back(msSince(start));
+    embeddedCpu.push_back(threadCpuMs() - cpuStart);
     embeddedBytes += thumbnail.body.size();
   }
   std::printf(
-      "stage 1 (embedded), one thread: median %.3f ms, max %.3f ms per photo; %.0f bytes on "
-      "average\n",
-      median(embedded), *std::max_element(embedded.begin(), embedded.end()),
+      "stage 1 (embedded), one thread: median %.3f ms wall (max %.3f), %.3f ms CPU per photo; "
+      "%.0f bytes on average\n",
+      median(embedded), *std::max_element(embedded.begin(), embedded.end()), median(embeddedCpu),
       static_cast<double>(embeddedBytes) / photos.size());
 
   const std::size_t decodeCount = std::min<std::size_t>(photos.size(), 20);
   for (const int size : {256, 512, 1024}) {
     std::vector<double> decoded;
+    std::vector<double> cpu;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < decodeCount; ++i) {
+      const double cpuStart = threadCpuMs();
       const auto start = Clock::now();
       const pixlore::Thumbnail thumbnail =
           pixlore::makeThumbnail(photos[i], size, pixlore::ThumbnailStage::Decoded);
       decoded.push_back(msSince(start));
+      cpu.push_back(threadCpuMs() - cpuStart);
       bytes += thumbnail.body.size();
     }
     std::printf(
-        "stage 2 (decoded) at %4d px, one thread: median %.1f ms per photo (%zu photos); %.0f "
-        "bytes on average\n",
-        size, median(decoded), decodeCount, static_cast<double>(bytes) / decodeCount);
+        "stage 2 (decoded) at %4d px, one thread: median %.1f ms wall, %.1f ms CPU per photo "
+        "(%zu photos); %.0f bytes on average\n",
+        size, median(decoded), median(cpu), decodeCount, static_cast<double>(bytes) / decodeCount);
   }
 
   // The whole folder through the service, as the window asks: every stage 1, then every stage 2.

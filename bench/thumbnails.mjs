@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { By } from 'selenium-webdriver';
+import { By, until } from 'selenium-webdriver';
 import { makeHome, removeDir, startApp } from '../tests/e2e/harness.mjs';
 
 const option = (name, fallback) => {
@@ -66,7 +66,7 @@ function rssMiB(pid) {
 
 // Watches the tiles of the first screen from inside the page.
 const WATCH = `
-  const bench = (window.__bench = { picked: null, shown: null, decoded: null, tiles: 0 });
+  const bench = (window.__bench = { picked: null, drawn: null, shown: null, decoded: null, tiles: 0 });
   const fetchBefore = window.fetch;
   window.fetch = function (input, init) {
     const answer = fetchBefore.call(this, input, init);
@@ -90,6 +90,7 @@ const WATCH = `
     });
     bench.tiles = visible.length;
     const now = performance.now();
+    if (bench.drawn === null) bench.drawn = now;
     if (bench.shown === null && visible.every((p) => p.dataset.shows !== 'none')) bench.shown = now;
     if (visible.every((p) => p.dataset.shows === 'full')) {
       bench.decoded = now;
@@ -111,7 +112,7 @@ const SCROLL_THROUGH = `
     return end;
   })().then(done, (e) => done(String(e)));`;
 
-const figures = { start: [], shown: [], decoded: [], tiles: [], web: [], all: [] };
+const figures = { start: [], drawn: [], shown: [], decoded: [], tiles: [], web: [], all: [] };
 for (let run = 0; run < RUNS; run++) {
   const home = makeHome();
   const app = await startApp({ home });
@@ -120,10 +121,12 @@ for (let run = 0; run < RUNS; run++) {
     await app.driver.wait(() => app.driver.executeScript('return performance.timing.loadEventEnd > 0'), 10000);
     figures.start.push(await app.driver.executeScript('return performance.timing.loadEventEnd - performance.timeOrigin'));
     await app.driver.executeScript(WATCH);
-    await app.driver.findElement(By.xpath("//button[.//*[normalize-space()='Open photos']]")).click();
+    const open = await app.driver.wait(until.elementLocated(By.xpath("//button[.//*[normalize-space()='Open photos']]")), 20000);
+    await open.click();
     await app.chooseFolderInDialog(folder);
     await app.driver.wait(() => app.driver.executeScript('return window.__bench.decoded !== null'), 60000);
     const bench = await app.driver.executeScript('return window.__bench');
+    figures.drawn.push(bench.drawn - bench.picked);
     figures.shown.push(bench.shown - bench.picked);
     figures.decoded.push(bench.decoded - bench.picked);
     figures.tiles.push(bench.tiles);
@@ -136,7 +139,7 @@ for (let run = 0; run < RUNS; run++) {
     figures.web.push(web.reduce((sum, p) => sum + rssMiB(p.pid), 0));
     figures.all.push(tree.reduce((sum, p) => sum + rssMiB(p.pid), 0));
     console.log(
-      `run ${run + 1}: first screen of ${bench.tiles} tiles: pictures after ${(bench.shown - bench.picked).toFixed(0)} ms, ` +
+      `run ${run + 1}: first screen of ${bench.tiles} tiles: drawn after ${(bench.drawn - bench.picked).toFixed(0)} ms, pictures after ${(bench.shown - bench.picked).toFixed(0)} ms, ` +
         `decoded after ${(bench.decoded - bench.picked).toFixed(0)} ms; after scrolling to ${scrolled} px and back: ` +
         `web process ${figures.web.at(-1).toFixed(0)} MiB, all processes ${figures.all.at(-1).toFixed(0)} MiB`,
     );
@@ -148,6 +151,7 @@ for (let run = 0; run < RUNS; run++) {
 
 console.log(`folder: ${folder} (300 photos 6000x4000 with EXIF thumbnails); ${RUNS} cold runs, medians:`);
 console.log(`  web view start to load event (from its time origin): ${median(figures.start).toFixed(0)} ms`);
+console.log(`  folder chosen -> the grid's first tiles exist (the folder's listing and the grid, before any picture): ${median(figures.drawn).toFixed(0)} ms`);
 console.log(`  folder chosen -> every first-screen tile shows a picture: ${median(figures.shown).toFixed(0)} ms (goal < 300 ms)`);
 console.log(`  folder chosen -> every first-screen tile shows its decoded picture: ${median(figures.decoded).toFixed(0)} ms (goal < 1500 ms)`);
 console.log(`  web process RSS after scrolling to the end and back: ${median(figures.web).toFixed(0)} MiB (goal < 600 MB); all processes ${median(figures.all).toFixed(0)} MiB`);

@@ -10,6 +10,34 @@ import {
   type LoadedPicture,
 } from 'library/thumbnails';
 
+interface TileWatcher {
+  width(cssWidth: number): void;
+  visible(inView: boolean): void;
+}
+
+// One observer of each kind for all tiles: a grid of hundreds stays cheap to lay out.
+const watchers = new WeakMap<Element, TileWatcher>();
+let sizes: ResizeObserver | null = null;
+let views: IntersectionObserver | null = null;
+
+function watchTile(element: Element, watcher: TileWatcher) {
+  sizes ??= new ResizeObserver((entries) => {
+    for (const entry of entries) watchers.get(entry.target)?.width(entry.contentRect.width);
+  });
+  views ??= new IntersectionObserver((entries) => {
+    for (const entry of entries) watchers.get(entry.target)?.visible(entry.isIntersecting);
+  });
+  watchers.set(element, watcher);
+  sizes.observe(element);
+  views.observe(element);
+}
+
+function unwatchTile(element: Element) {
+  watchers.delete(element);
+  sizes?.unobserve(element);
+  views?.unobserve(element);
+}
+
 export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>) {
   const lower = shallowRef<LoadedPicture | null>(null); // shown until the upper one is ready
   const upper = shallowRef<LoadedPicture | null>(null);
@@ -74,25 +102,22 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     lower.value = null;
   }
 
-  let observers: { disconnect(): void }[] = [];
   onMounted(() => {
-    const element = probe.value;
-    if (!element) return;
-    const resize = new ResizeObserver(() => {
-      const wanted = thumbnailSize(element.getBoundingClientRect().width, window.devicePixelRatio);
-      if (wanted <= size) return;
-      size = wanted;
-      void load();
+    if (!probe.value) return;
+    watchTile(probe.value, {
+      width(cssWidth) {
+        const wanted = thumbnailSize(cssWidth, window.devicePixelRatio);
+        if (wanted <= size) return;
+        size = wanted;
+        void load();
+      },
+      visible(inView) {
+        visible = inView;
+        // Out of view before its pictures came: the host drops what it hasn't started.
+        if (visible) void load();
+        else controller?.abort();
+      },
     });
-    const view = new IntersectionObserver((entries) => {
-      visible = entries[entries.length - 1].isIntersecting;
-      // Out of view before its pictures came: the host drops what it hasn't started.
-      if (visible) void load();
-      else controller?.abort();
-    });
-    resize.observe(element);
-    view.observe(element);
-    observers = [resize, view];
   });
 
   function reset() {
@@ -112,7 +137,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   });
 
   onBeforeUnmount(() => {
-    observers.forEach((observer) => observer.disconnect());
+    if (probe.value) unwatchTile(probe.value);
     reset();
   });
 

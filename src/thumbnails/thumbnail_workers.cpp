@@ -5,8 +5,9 @@
 namespace pixlore {
 
 ThumbnailWorkers::ThumbnailWorkers(unsigned threads) {
+  threads_.emplace_back([this](std::stop_token stop) { run(stop, true); });
   for (unsigned i = 0; i < std::max(1u, threads); ++i) {
-    threads_.emplace_back([this](std::stop_token stop) { run(stop); });
+    threads_.emplace_back([this](std::stop_token stop) { run(stop, false); });
   }
 }
 
@@ -21,16 +22,17 @@ void ThumbnailWorkers::submit(ThumbnailStage lane, std::function<void()> job) {
     std::lock_guard lock(mutex_);
     (lane == ThumbnailStage::Embedded ? embedded_ : decoded_).push_back(std::move(job));
   }
-  ready_.notify_one();
+  ready_.notify_all();  // the embedded-only thread may be the one waiting
 }
 
-void ThumbnailWorkers::run(std::stop_token stop) {
+void ThumbnailWorkers::run(std::stop_token stop, bool embeddedOnly) {
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
-      const bool ready =
-          ready_.wait(lock, stop, [this] { return !embedded_.empty() || !decoded_.empty(); });
+      const bool ready = ready_.wait(lock, stop, [this, embeddedOnly] {
+        return !embedded_.empty() || (!embeddedOnly && !decoded_.empty());
+      });
       if (!ready || stop.stop_requested()) return;
       std::vector<std::function<void()>>& stack = embedded_.empty() ? decoded_ : embedded_;
       job = std::move(stack.back());

@@ -12,10 +12,12 @@
 namespace pixlore {
 
 // Worker threads for thumbnails. Embedded thumbnails (cheap, what a tile shows first) go before
-// decodes; within each kind the newest job goes first, since the tiles the user just scrolled
-// to asked last.
+// decodes, and one more thread takes only those, so a tile's first picture never waits for a
+// decode to end; within each kind the newest job goes first, since the tiles the user just
+// scrolled to asked last.
 class ThumbnailWorkers {
  public:
+  // `threads` take both kinds; one more takes only embedded thumbnails.
   explicit ThumbnailWorkers(unsigned threads);
   ~ThumbnailWorkers();  // drops the jobs not started, waits for the running ones
   ThumbnailWorkers(const ThumbnailWorkers&) = delete;
@@ -24,7 +26,7 @@ class ThumbnailWorkers {
   void submit(ThumbnailStage lane, std::function<void()> job);
 
  private:
-  void run(std::stop_token stop);
+  void run(std::stop_token stop, bool embeddedOnly);
 
   std::mutex mutex_;
   std::condition_variable_any ready_;

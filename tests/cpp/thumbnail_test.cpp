@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -454,35 +455,62 @@ TEST(ThumbnailService, DropsRequestsNoLongerWanted) {
   EXPECT_FALSE(answered);
 }
 
-TEST(ThumbnailWorkers, TakeEmbeddedFirstThenTheNewest) {
-  ThumbnailWorkers workers(1);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> blocking;
-  workers.submit(ThumbnailStage::Decoded, [&] {
-    blocking.set_value();
-    released.wait();
-  });
-  blocking.get_future().wait();
+// A job that holds its worker until released.
+class Blocker {
+ public:
+  std::function<void()> job() {
+    return [this] {
+      started_.set_value();
+      released_.wait();
+    };
+  }
+  void waitStarted() { started_.get_future().wait(); }
+  void release() { release_.set_value(); }
 
+ private:
+  std::promise<void> started_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
+
+TEST(ThumbnailWorkers, EmbeddedFirstNewestFirstAndNeverBehindADecode) {
+  ThumbnailWorkers workers(1);
   std::mutex mutex;
   std::string order;
-  std::promise<void> done;
+  std::condition_variable noted;
   auto note = [&](char name) {
     return [&, name] {
       std::lock_guard lock(mutex);
       order += name;
-      if (order.size() == 5) done.set_value();
+      noted.notify_all();
     };
   };
+  auto waitFor = [&](std::size_t count) {
+    std::unique_lock lock(mutex);
+    return noted.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() >= count; });
+  };
+
+  // While a decode holds the general worker, an embedded thumbnail is still made.
+  Blocker decode;
+  workers.submit(ThumbnailStage::Decoded, decode.job());
+  decode.waitStarted();
+  workers.submit(ThumbnailStage::Embedded, note('e'));
+  ASSERT_TRUE(waitFor(1));
+
+  // With the embedded-only thread held too, the general worker takes embedded jobs first,
+  // then the newest decode first.
+  Blocker quick;
+  workers.submit(ThumbnailStage::Embedded, quick.job());
+  quick.waitStarted();
   workers.submit(ThumbnailStage::Decoded, note('a'));
   workers.submit(ThumbnailStage::Decoded, note('b'));
   workers.submit(ThumbnailStage::Embedded, note('x'));
   workers.submit(ThumbnailStage::Decoded, note('c'));
   workers.submit(ThumbnailStage::Embedded, note('y'));
-  release.set_value();
-  done.get_future().wait();
-  EXPECT_EQ(order, "yxcba");
+  decode.release();
+  ASSERT_TRUE(waitFor(6));
+  quick.release();
+  EXPECT_EQ(order, "eyxcba");
 }
 
 TEST(ThumbnailCache, KeepsTheRecentWithinItsBudget) {

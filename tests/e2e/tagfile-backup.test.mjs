@@ -47,6 +47,8 @@ test('an unreadable tag file is kept as .pixlore.bak before the first save repla
   await driver.findElement(By.xpath('//button[.//*[normalize-space()="Open photos"]]')).click();
   await app.chooseFolderInDialog(folder);
   const picture = await driver.wait(until.elementLocated(By.css('.photo-tile-picture[data-path$="/a.jpg"]')), 15000);
+  // The picture takes its size once its first stage has come.
+  await driver.wait(async () => (await picture.getAttribute('data-shows')) !== 'none', 15000);
   assert.equal((await driver.findElements(By.css('.photo-tile'))).length, 2);
   assert.deepEqual(readFileSync(path.join(folder, '.pixlore')), old, 'opening the folder wrote nothing');
 

@@ -6,7 +6,7 @@ import { rmSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
-import { By } from 'selenium-webdriver';
+import { By, until } from 'selenium-webdriver';
 import { makeHome, makeTempDir, removeHome, startApp } from './harness.mjs';
 
 const run = promisify(execFile);
@@ -94,7 +94,8 @@ describe('grid thumbnails', () => {
     home = makeHome();
     app = await startApp({ home });
     await app.waitForPage();
-    await app.driver.findElement(By.xpath("//button[.//*[normalize-space()='Open photos']]")).click();
+    const open = await app.driver.wait(until.elementLocated(By.xpath("//button[.//*[normalize-space()='Open photos']]")), 20000);
+    await open.click();
     await app.chooseFolderInDialog(folder);
     await app.driver.wait(
       () =>
