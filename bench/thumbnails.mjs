@@ -66,11 +66,12 @@ function rssMiB(pid) {
 
 // Watches the tiles of the first screen from inside the page.
 const WATCH = `
-  const bench = (window.__bench = { picked: null, drawn: null, shown: null, decoded: null, tiles: 0 });
+  const bench = (window.__bench = { picked: null, drawn: null, shown: null, decoded: null, tiles: 0, decodes: 0 });
   const fetchBefore = window.fetch;
   window.fetch = function (input, init) {
     const answer = fetchBefore.call(this, input, init);
     if (String(input).endsWith('/pickFolder')) answer.then(() => (bench.picked = performance.now()));
+    if (bench.decoded === null && String(input).endsWith('stage=2')) bench.decodes++;
     return answer;
   };
   const scroller = (element) => {
@@ -140,7 +141,7 @@ for (let run = 0; run < RUNS; run++) {
     figures.all.push(tree.reduce((sum, p) => sum + rssMiB(p.pid), 0));
     console.log(
       `run ${run + 1}: first screen of ${bench.tiles} tiles: drawn after ${(bench.drawn - bench.picked).toFixed(0)} ms, pictures after ${(bench.shown - bench.picked).toFixed(0)} ms, ` +
-        `decoded after ${(bench.decoded - bench.picked).toFixed(0)} ms; after scrolling to ${scrolled} px and back: ` +
+        `decoded after ${(bench.decoded - bench.picked).toFixed(0)} ms (${bench.decodes} decodes asked meanwhile); after scrolling to ${scrolled} px and back: ` +
         `web process ${figures.web.at(-1).toFixed(0)} MiB, all processes ${figures.all.at(-1).toFixed(0)} MiB`,
     );
   } finally {
