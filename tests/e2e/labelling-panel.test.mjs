@@ -72,10 +72,15 @@ describe('the labelling panel', () => {
 
   test('a new tag typed into the prompt joins the known tags and the selected photo, and the digit colours nothing', async () => {
     const card = await openPrompt();
-    const focused = await app.driver.executeScript(
-      'return document.activeElement?.tagName === "INPUT" && document.activeElement.value === "" && document.activeElement.closest(".q-dialog") !== null',
+    // The dialog moves the focus once its opening transition has run.
+    await app.driver.wait(
+      () =>
+        app.driver.executeScript(
+          'return document.activeElement?.tagName === "INPUT" && document.activeElement.value === "" && document.activeElement.closest(".q-dialog") !== null',
+        ),
+      5000,
+      'the empty text field never held the focus',
     );
-    assert.equal(focused, true, 'the empty text field holds the focus');
 
     // Escape leaves the persistent prompt open.
     await (await card.findElement(By.css('input'))).sendKeys(Key.ESCAPE);
@@ -118,8 +123,11 @@ describe('the labelling panel', () => {
     await chip.findElement(By.css('.q-chip__icon--remove')).click();
     let card = await waitForDialog(app, 'Confirm');
     assert.match(await card.getText(), /Would you like to delete this tag\?/);
-    const focused = await app.driver.executeScript('return document.activeElement?.textContent.trim()');
-    assert.equal(focused, 'OK');
+    await app.driver.wait(
+      async () => (await app.driver.executeScript('return document.activeElement?.textContent.trim()')) === 'OK',
+      5000,
+      '"OK" never held the focus',
+    );
     await (await dialogButton(card, 'Cancel')).click();
     await waitForNoDialog(app);
     assert.ok((await knownTagChips(app)).includes(' 1sky'));

@@ -87,6 +87,12 @@ export async function waitForDialog(app, title) {
   const locator = By.xpath(`//div[contains(@class,'q-dialog')]//div[contains(@class,'q-card')][.//div[contains(@class,'q-dialog__title')][normalize-space()='${title}']]`);
   const card = await app.driver.wait(until.elementLocated(locator), WAIT, `no "${title}" dialog`);
   await app.driver.wait(until.elementIsVisible(card), WAIT);
+  // The dialog takes the focus when its opening transition ends; clicks before that may miss.
+  await app.driver.wait(
+    () => app.driver.executeScript('return arguments[0].contains(document.activeElement)', card),
+    WAIT,
+    `the "${title}" dialog never took the focus`,
+  );
   return card;
 }
 
