@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/origin.hpp"
 
 namespace pixlore::gtk {
 namespace {
@@ -70,6 +71,19 @@ void answerOnWorker(WebKitURISchemeRequest* request,
   g_task_set_task_data(task.get(), pending,
                        [](gpointer owned) { delete static_cast<PendingAnswer*>(owned); });
   g_task_run_in_thread(task.get(), runAnswer);
+}
+
+std::optional<std::string> originHeader(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  if (!origin) return std::nullopt;
+  return std::string(origin);
+}
+
+bool fromOwnPage(WebKitURISchemeRequest* request, const std::string& pageOrigin) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  return uri && isOnOrigin(uri, pageOrigin);
 }
 
 }  // namespace pixlore::gtk

@@ -6,7 +6,6 @@
 
 #include "core/local_files.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
-#include "platform/gtk/origin.hpp"
 #include "platform/gtk/request_answer.hpp"
 
 namespace pixlore::gtk {
@@ -14,21 +13,6 @@ namespace {
 
 constexpr const char* kBridgeScheme = "ipc";
 constexpr const char* kLocalFileScheme = "asset";
-
-std::optional<std::string> originHeader(WebKitURISchemeRequest* request) {
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  if (!origin) return std::nullopt;
-  return std::string(origin);
-}
-
-// Host and local-file requests are answered only while the asking view shows the app's page,
-// never a page it was somehow made to show.
-bool fromOwnPage(WebKitURISchemeRequest* request, const std::string& pageOrigin) {
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  return uri && isOnOrigin(uri, pageOrigin);
-}
 
 std::string readAll(GInputStream* stream) {
   std::string body;

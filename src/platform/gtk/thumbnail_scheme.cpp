@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/gtk/origin.hpp"
 #include "platform/gtk/request_answer.hpp"
 #include "thumbnails/thumbnail_request.hpp"
 
@@ -48,13 +47,6 @@ gboolean finishPending(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-std::optional<std::string> originHeader(WebKitURISchemeRequest* request) {
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  if (!origin) return std::nullopt;
-  return std::string(origin);
-}
-
 struct SchemeData {
   ThumbnailService* service;
   std::string pageOrigin;
@@ -62,9 +54,7 @@ struct SchemeData {
 
 void serveThumbnail(WebKitURISchemeRequest* request, gpointer data) {
   const auto* scheme = static_cast<const SchemeData*>(data);
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const char* viewUri = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!viewUri || !isOnOrigin(viewUri, scheme->pageOrigin)) {
+  if (!fromOwnPage(request, scheme->pageOrigin)) {
     finishRequest(request, HttpResponse{403, "text/plain", {}, {}});
     return;
   }
