@@ -8,7 +8,7 @@
 //      tiles is painted, and the web process's memory after scrolling to the end.
 //
 //   PIXLORE_BINARY=build/test/src/pixlore node bench/photosGrid.mjs [--camera <folder>]
-// The camera folder is made once by bench/makeCameraPhotos.sh (default /tmp/pixlore-bench/views-camera-300).
+// The camera folder is made once by bench/make-camera-photos.sh (default /tmp/pixlore-bench/camera-300).
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, makeImage, removeHome, startApp } from '../tests/e2e/harness.mjs';
@@ -17,7 +17,7 @@ import { buttonLabelled, chooseMenuRow, release, waitFor, waitForMainWindow } fr
 const CACHE = '/tmp/pixlore-bench';
 const SMALL_COUNT = 10000;
 const cameraArg = process.argv.indexOf('--camera');
-const CAMERA = cameraArg > 0 ? process.argv[cameraArg + 1] : path.join(CACHE, 'views-camera-300');
+const CAMERA = cameraArg > 0 ? process.argv[cameraArg + 1] : path.join(CACHE, 'camera-300');
 
 const ms = (value) => `${value.toFixed(1)} ms`;
 const mib = (kib) => `${(kib / 1024).toFixed(0)} MiB`;
@@ -217,7 +217,7 @@ function watchFirstScreen(app) {
 
 async function cameraBench() {
   if (!existsSync(CAMERA)) {
-    console.log(`camera folder ${CAMERA} is missing: make it with bench/makeCameraPhotos.sh`);
+    console.log(`camera folder ${CAMERA} is missing: make it with bench/make-camera-photos.sh`);
     return;
   }
   const count = readdirSync(CAMERA).filter((name) => /\.jpe?g$/i.test(name)).length;

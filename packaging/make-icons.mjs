@@ -1,5 +1,6 @@
-// Renders packaging/pixlore.svg into the application's icon files under packaging/icons/:
-// the hicolor PNG sizes, the build's 32x32 / 128x128 / 128x128@2x PNGs, icon.ico and icon.icns.
+// Renders packaging/pixlore.svg into every icon file, so window, launcher and page match:
+// under packaging/icons/ the hicolor PNG sizes, the build's 32x32 / 128x128 / 128x128@2x PNGs,
+// icon.ico and icon.icns; under assets/public/ the page's PNG icons and its nine-size favicon.ico.
 // Run it after changing the picture: node packaging/make-icons.mjs (needs gdk-pixbuf-thumbnailer).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync, mkdtempSync } from 'node:fs';
@@ -9,6 +10,7 @@ import path from 'node:path';
 const here = path.dirname(new URL(import.meta.url).pathname);
 const svg = path.join(here, 'pixlore.svg');
 const out = path.join(here, 'icons');
+const page = path.join(here, '../assets/public');
 const work = mkdtempSync(path.join(tmpdir(), 'pixlore-icons-'));
 
 function render(size) {
@@ -55,7 +57,7 @@ function icns(chunks) {
   return Buffer.concat([head, ...parts]);
 }
 
-const sizes = [16, 24, 32, 48, 64, 128, 256, 512, 1024];
+const sizes = [16, 24, 32, 48, 64, 72, 96, 128, 256, 512, 1024];
 const png = Object.fromEntries(sizes.map((s) => [s, render(s)]));
 
 rmSync(out, { recursive: true, force: true });
@@ -81,5 +83,10 @@ writeFileSync(
     { type: 'ic13', png: png[256] },
     { type: 'ic14', png: png[512] },
   ]),
+);
+for (const s of [128, 96, 32, 16]) writeFileSync(path.join(page, `icons/favicon-${s}x${s}.png`), png[s]);
+writeFileSync(
+  path.join(page, 'favicon.ico'),
+  ico([256, 128, 96, 72, 64, 48, 32, 24, 16].map((size) => ({ size, png: png[size] }))),
 );
 rmSync(work, { recursive: true, force: true });
