@@ -50,6 +50,13 @@ describe(`${COUNT} photos`, () => {
     store.toggleTagPhotos('bench');
     await nextTick();
   });
+  bench('select every other photo, then toggleColorPhotos on those 5,000', async () => {
+    store.photoSelect(0, true);
+    for (let i = 2; i < COUNT; i += 2) store.photoSelect(i, false);
+    await nextTick();
+    store.toggleColorPhotos('4caf50');
+    await nextTick();
+  });
   bench('filteredPhotos after a filter change', async () => {
     store.addFilterColor('ff9800');
     void store.filteredPhotos.length;
