@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, Key, until } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 import { makeHome, makePhotoFolder, makeTempDir, removeHome, startApp } from './harness.mjs';
 import {
   buttonLabelled,
@@ -26,6 +26,7 @@ import {
   waitForMainWindow,
   waitForTagFile,
 } from './photosPage.mjs';
+import { dialogButton, waitForDialog, waitForNoDialog } from './rightPanel.mjs';
 
 const NAMES = ['p1.jpg', 'p2.jpg', 'p3.jpg', 'p4.jpg', 'p5.jpg', 'p6.jpg'];
 const RED = 'f44336';
@@ -159,13 +160,15 @@ describe('the main window with an open folder', () => {
     // The first and third photos are red from the keys above.
     await selectOnly(order[0]);
     await app.driver.findElement(By.css('.tags-control__add')).click();
-    const input = await app.driver.wait(until.elementLocated(By.css('.q-dialog input')), 5000);
+    // Type and click only once the prompt has run its opening transition and holds the focus.
+    const card = await waitForDialog(app, 'Enter new tag');
+    const input = await card.findElement(By.css('input'));
     await input.sendKeys('2', Key.ARROW_RIGHT, '3');
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.deepEqual(colorsOf(readTagFile(folder)), { [order[0]]: RED, [order[2]]: RED });
     assert.deepEqual(await selectedNames(app), at(0));
-    await app.driver.findElement(By.xpath("//div[contains(@class,'q-dialog')]//button[.//span[normalize-space(text())='Cancel']]")).click();
-    await waitFor(app, 'return document.querySelector(".q-dialog") === null', 'the prompt to close');
+    await (await dialogButton(card, 'Cancel')).click();
+    await waitForNoDialog(app);
     await release(app, Key.ARROW_RIGHT);
     assert.deepEqual(await selectedNames(app), at(1), 'the bindings act again once the prompt is gone');
   });
