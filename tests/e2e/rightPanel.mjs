@@ -98,7 +98,8 @@ export async function waitForDialog(app, title) {
 
 export async function waitForNoDialog(app) {
   await app.driver.wait(
-    async () => (await app.driver.findElements(By.css('.q-dialog .q-card'))).length === 0,
+    // Asked inside the page in one step: element handles of a closing dialog can go stale mid-query.
+    () => app.driver.executeScript('return document.querySelector(".q-dialog .q-card") === null'),
     WAIT,
     'the dialog stayed open',
   );
