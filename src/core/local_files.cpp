@@ -5,16 +5,12 @@
 #include "core/path_text.hpp"
 
 namespace pixlore {
-namespace {
-
-HttpResponse answer(int status, std::string_view pageOrigin) {
+HttpResponse pageReadableAnswer(int status, std::string_view pageOrigin) {
   HttpResponse response;
   response.status = status;
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(pageOrigin));
   return response;
 }
-
-}  // namespace
 
 Result<std::string> admittedLocalPath(std::string_view rawPath, const LocalFileScope& scope) {
   // The path is one segment: "/" then the encoded absolute path.
@@ -28,13 +24,13 @@ Result<std::string> admittedLocalPath(std::string_view rawPath, const LocalFileS
 
 HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scope,
                             std::string_view pageOrigin, std::optional<std::string_view> origin) {
-  if (origin && *origin != pageOrigin) return answer(403, pageOrigin);
+  if (origin && *origin != pageOrigin) return pageReadableAnswer(403, pageOrigin);
   const Result<std::string> path = admittedLocalPath(rawPath, scope);
-  if (!path) return answer(403, pageOrigin);
+  if (!path) return pageReadableAnswer(403, pageOrigin);
 
   Result<std::string> bytes = readWholeFile(*path);
-  if (!bytes) return answer(404, pageOrigin);
-  HttpResponse response = answer(200, pageOrigin);
+  if (!bytes) return pageReadableAnswer(404, pageOrigin);
+  HttpResponse response = pageReadableAnswer(200, pageOrigin);
   response.contentType = contentTypeFor(*path);
   response.headers.emplace_back("Content-Type", response.contentType);
   response.body = std::move(*bytes);

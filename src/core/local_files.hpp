@@ -10,6 +10,9 @@
 
 namespace pixlore {
 
+// An answer with no body that the page's own origin may read (local files and thumbnails).
+HttpResponse pageReadableAnswer(int status, std::string_view pageOrigin);
+
 // The decoded absolute path of a local-file URL's path (still percent-encoded: "/" and the
 // encoded path as one segment), or Refused when it holds ".." or the scope doesn't admit it.
 Result<std::string> admittedLocalPath(std::string_view rawPath, const LocalFileScope& scope);

@@ -20,13 +20,6 @@ std::optional<std::string> cacheKey(const ThumbnailRequest& request, ThumbnailSt
          std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
 }
 
-HttpResponse emptyAnswer(int status, std::string_view pageOrigin) {
-  HttpResponse response;
-  response.status = status;
-  response.headers.emplace_back("Access-Control-Allow-Origin", std::string(pageOrigin));
-  return response;
-}
-
 }  // namespace
 
 ThumbnailService::ThumbnailService(const LocalFileScope& scope, std::string pageOrigin,
@@ -41,7 +34,7 @@ HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_v
   if (thumbnail.servesFile()) {
     response = serveLocalFile(rawPath, scope_, pageOrigin_);
   } else {
-    response = emptyAnswer(200, pageOrigin_);
+    response = pageReadableAnswer(200, pageOrigin_);
     response.contentType = thumbnail.contentType;
     response.headers.emplace_back("Content-Type", thumbnail.contentType);
     response.body = thumbnail.body;
@@ -58,14 +51,14 @@ HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_v
 void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
                               std::optional<std::string_view> origin, Wanted wanted,
                               Answer answer) {
-  if (origin && *origin != pageOrigin_) return answer(emptyAnswer(403, pageOrigin_));
+  if (origin && *origin != pageOrigin_) return answer(pageReadableAnswer(403, pageOrigin_));
   Result<ThumbnailRequest> request = parseThumbnailRequest(rawPath, query, scope_);
   if (!request) {
     const bool refused = request.error().kind == ErrorKind::Refused;
-    return answer(emptyAnswer(refused ? 403 : 400, pageOrigin_));
+    return answer(pageReadableAnswer(refused ? 403 : 400, pageOrigin_));
   }
   const std::optional<std::string> decodedKey = cacheKey(*request, ThumbnailStage::Decoded);
-  if (!decodedKey) return answer(emptyAnswer(404, pageOrigin_));
+  if (!decodedKey) return answer(pageReadableAnswer(404, pageOrigin_));
   // A decoded thumbnail is a better first answer than the embedded one.
   std::shared_ptr<const Thumbnail> cached = cache_.find(*decodedKey);
   std::optional<std::string> embeddedKey;
