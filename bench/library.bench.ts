@@ -5,7 +5,7 @@ import { nextTick } from 'vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { installHost, type HostBackend } from 'library/host';
 import { usePhotosStore } from 'library/store';
-import { collectTags, mergeTagFile, serializeTagFile } from 'library/tagFile';
+import { collectTags, mergeTagFile, serializeTagFile } from 'library/tagFileText';
 import { Photo } from 'library/types';
 import { FakeHost } from '../tests/page/fakeHost';
 

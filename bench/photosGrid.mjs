@@ -12,7 +12,7 @@
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, makeImage, removeHome, startApp } from '../tests/e2e/harness.mjs';
-import { buttonLabelled, chooseMenuRow, release, waitFor, waitForMainWindow } from '../tests/e2e/photosPage.mjs';
+import { buttonLabelled, chooseMenuRow, release, waitFor, waitForMainWindow } from '../tests/e2e/page.mjs';
 
 const CACHE = '/tmp/pixlore-bench';
 const SMALL_COUNT = 10000;

@@ -41,6 +41,14 @@ export function filterMatcher(filter: PhotoFilter): (photo: Photo) => boolean {
   };
 }
 
+/** The filter's three switches, each showing the photos without one kind of label. */
+export type FilterSwitch = 'untagged' | 'nocolor' | 'noemoji';
+
+/** Turns one of the filter's switches on or off. */
+export function setFilterSwitch(filter: PhotoFilter, name: FilterSwitch, on: boolean): void {
+  filter[name] = on;
+}
+
 type FilterList = 'tags' | 'colors' | 'emojis';
 type FilterValue<K extends FilterList> = PhotoFilter[K][number];
 

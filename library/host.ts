@@ -79,9 +79,15 @@ export function installHost(next: HostBackend): HostBackend {
 // A failed write does not hold up the next one.
 const writeQueues = new Map<string, Promise<unknown>>();
 
-function enqueue<T>(path: string, task: () => Promise<T>): Promise<T> {
+/**
+ * Runs `task` after every earlier queued write to `path` and before any later one. The task gets
+ * the backend itself: what it does there is part of its turn, where the queued functions below
+ * would queue behind it and never run.
+ */
+export function inWriteQueue<T>(path: string, task: (host: HostBackend) => Promise<T>): Promise<T> {
+  const run = () => task(backend);
   const previous = writeQueues.get(path) ?? Promise.resolve();
-  const next = previous.then(task, task);
+  const next = previous.then(run, run);
   writeQueues.set(path, next);
   const forget = () => {
     if (writeQueues.get(path) === next) writeQueues.delete(path);
@@ -109,24 +115,23 @@ export function readBytes(path: string): Promise<Uint8Array> {
   return backend.readBytes(path);
 }
 
-/**
- * Writes a text file, after every earlier queued write to the same path. `prepare`, if given,
- * runs in the same turn just before the write; when it fails, the file is left alone.
- */
-export function writeText(path: string, contents: string, prepare?: () => Promise<void>): Promise<void> {
-  return enqueue(path, async () => {
-    if (prepare) await prepare();
-    await backend.writeText(path, contents);
-  });
+/** Writes a text file, after every earlier queued write to the same path. */
+export function writeText(path: string, contents: string): Promise<void> {
+  return inWriteQueue(path, (host) => host.writeText(path, contents));
 }
 
 /** Copies a file; the copy takes its turn in the target's write queue. */
 export function copyFileTo(source: string, target: string): Promise<void> {
-  return enqueue(target, () => backend.copyFileTo(source, target));
+  return inWriteQueue(target, (host) => host.copyFileTo(source, target));
 }
 
 export function pickFolder(defaultPath: string): Promise<string | null> {
   return backend.pickFolder(defaultPath);
+}
+
+/** The folder picker, opened at the documents folder: what "Open photos" and "Save Files" ask. */
+export async function pickFolderFromDocuments(): Promise<string | null> {
+  return backend.pickFolder(await backend.getDocumentsFolder());
 }
 
 export function openWithDefaultApp(path: string): Promise<void> {

@@ -1,5 +1,26 @@
-import type { Photo } from './types';
-import { compareDefault } from './order';
+import { isLabelSet, type Photo } from './types';
+import { compareDefault, sortedDefault } from './order';
+
+/** The distinct tags the photos carry, in the default order. */
+export function tagsInUse(photos: readonly Photo[]): string[] {
+  const tags = new Set<string>();
+  for (const photo of photos) for (const tag of photo.tags) tags.add(tag);
+  return sortedDefault(tags);
+}
+
+/** The distinct colours set on the photos, in the default order. */
+export function colorsInUse(photos: readonly Photo[]): string[] {
+  const colors = new Set<string>();
+  for (const photo of photos) if (isLabelSet(photo.color)) colors.add(photo.color as string);
+  return sortedDefault(colors);
+}
+
+/** The distinct emojis set on the photos, in the default order. */
+export function emojisInUse(photos: readonly Photo[]): number[] {
+  const emojis = new Set<number>();
+  for (const photo of photos) if (isLabelSet(photo.emoji)) emojis.add(photo.emoji as number);
+  return sortedDefault(emojis);
+}
 
 // Labels go to every selected photo, the ones the filter hides included.
 function selectedPhotos(photos: readonly Photo[]): Photo[] {

@@ -17,3 +17,8 @@ export const COLOR_PALETTE: readonly string[] = Object.freeze(['f44336', 'ff9800
 export function getEmojiCode(text: string): number | null {
   return EMOJI_PALETTE.find((row) => row.text === text)?.code ?? null;
 }
+
+/** An emoji label is drawn as the one character of its code point. */
+export function emojiChar(code: number): string {
+  return String.fromCodePoint(code);
+}

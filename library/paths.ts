@@ -10,3 +10,9 @@ export function photoFileUrl(path: string): string {
   const windows = typeof navigator !== 'undefined' && navigator.userAgent.includes('Windows');
   return (windows ? 'https://asset.localhost/' : 'asset://localhost/') + encodeURIComponent(path);
 }
+
+/** The part of a name after its last full stop, case kept; empty without one. */
+export function extensionOf(name: string): string {
+  const dot = name.lastIndexOf('.');
+  return dot < 0 ? '' : name.slice(dot + 1);
+}

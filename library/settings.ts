@@ -29,3 +29,4 @@ function plainCopy(value: unknown): unknown {
   }
   return raw;
 }
+

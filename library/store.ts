@@ -1,25 +1,20 @@
-// The "photos" store: the library's state, derived lists, operations and the two automatic saves.
+// The "photos" store: every state field, derived list and operation of the library, one line each.
+// The bodies live in the free functions of the modules named beside them; the two automatic saves
+// are saveOnChange.ts's.
 import { defineStore } from 'pinia';
-import { computed, reactive, shallowRef, toRaw, watch } from 'vue';
-import { filterMatcher } from './filtering';
-import { photoOperations } from './operations';
-import { emitNotice } from './notices';
-import { sortedDefault } from './order';
+import { computed, reactive } from 'vue';
+import { addFilterValue, filterMatcher, removeFilterValue, setFilterSwitch } from './filtering';
+import { KnownTags } from './knownTags';
+import * as labelling from './labelling';
+import * as loading from './loading';
 import { COLOR_PALETTE, EMOJI_PALETTE, getEmojiCode } from './palettes';
-import { saveSettings } from './settings';
-import {
-  collectTags,
-  isPhotoName,
-  mergeTagFile,
-  readPhotoDir,
-  readTagFileChecked,
-  setTagFileBackupDue,
-  TAG_FILE_NAME,
-  writeTagFile,
-} from './tagFile';
-import { defaultSettings, emptyFilter, isLabelSet, onPhotoChange, Photo, type LibraryState, type Settings } from './types';
+import { saveOnChange } from './saveOnChange';
+import * as selection from './selection';
+import * as settings from './settingsState';
+import { defaultSettings, emptyFilter, type LibraryState, type Photo } from './types';
 
 export const usePhotosStore = defineStore('photos', () => {
+  // ---- state ----
   const state = reactive<LibraryState>({
     photos: [],
     dir: null,
@@ -28,132 +23,60 @@ export const usePhotosStore = defineStore('photos', () => {
     preview: null,
     settings: defaultSettings(),
   });
+  const knownTags = new KnownTags(state);
 
-  // ---- derived lists ----
-
-  const photosTags = computed(() => {
-    const tags = new Set<string>();
-    for (const photo of state.photos) for (const tag of photo.tags) tags.add(tag);
-    return sortedDefault(tags);
-  });
-
-  const photosColors = computed(() => {
-    const colors = new Set<string>();
-    for (const photo of state.photos) if (isLabelSet(photo.color)) colors.add(photo.color as string);
-    return sortedDefault(colors);
-  });
-
-  const photosEmojis = computed(() => {
-    const emojis = new Set<number>();
-    for (const photo of state.photos) if (isLabelSet(photo.emoji)) emojis.add(photo.emoji as number);
-    return sortedDefault(emojis);
-  });
-
+  // ---- derived lists and fixed palettes ----
+  const photosTags = computed(() => labelling.tagsInUse(state.photos));
+  const photosColors = computed(() => labelling.colorsInUse(state.photos));
+  const photosEmojis = computed(() => labelling.emojisInUse(state.photos));
   const filteredPhotos = computed(() => state.photos.filter(filterMatcher(state.filter)));
-
   const emojiList = EMOJI_PALETTE;
   const colorHexList = COLOR_PALETTE;
 
-  // ---- known tags ----
-  // The lower-cased known tags, kept beside the list so that adding a tag never scans it.
-  const knownTagKeys = new Set<string>();
-
-  /** Puts a new known-tags list in place and rebuilds the lower-cased set (for operations that remove tags). */
-  function replaceKnownTags(tags: string[]): void {
-    state.tags = tags;
-    knownTagKeys.clear();
-    for (const tag of tags) knownTagKeys.add(tag.toLowerCase());
-  }
-
-  function addTags(tags: Iterable<string>): void {
-    const added: string[] = [];
-    for (const tag of tags) {
-      const key = tag.toLowerCase();
-      if (knownTagKeys.has(key)) continue;
-      knownTagKeys.add(key);
-      added.push(tag);
-    }
-    if (added.length > 0) state.tags = [...toRaw(state.tags), ...added];
-  }
-
-  /** Appends the tag to the known tags unless one equal to it ignoring letter case is there. */
-  function addTag(tag: string): void {
-    addTags([tag]);
-  }
-
   // ---- folder ----
+  const loadPhotos = (folder: string) => loading.loadPhotos(state, knownTags, folder);
+  const reset = () => loading.resetLibrary(state, knownTags);
 
-  function reset(): void {
-    state.photos = [];
-    replaceKnownTags([]);
-    state.preview = null;
-  }
+  // ---- labels ----
+  const addTag = (tag: string) => knownTags.add([tag]);
+  const replaceKnownTags = (tags: string[]) => knownTags.replace(tags);
+  const deleteTag = (tag: string) => knownTags.replace(labelling.withoutTag(state.tags, tag));
+  const toggleTagPhotos = (tag: string) => labelling.toggleTagPhotos(state.photos, tag);
+  const toggleEmojiPhotos = (code: number) => labelling.toggleEmojiPhotos(state.photos, code);
+  const toggleColorPhotos = (color: string) => labelling.toggleColorPhotos(state.photos, color);
+  const removeTagFromPhoto = (name: string, tag: string) => labelling.removeTagFromPhoto(state.photos, name, tag);
 
-  /** Opens a folder: its photos with the labels of its tag file. A failure leaves the state as it was. */
-  async function loadPhotos(folder: string): Promise<void> {
-    try {
-      const entries = await readPhotoDir(folder);
-      const photos = entries.filter((entry) => isPhotoName(entry.name)).map((entry) => new Photo(entry.path, entry.name));
-      const tagFileListed = entries.some((entry) => entry.name === TAG_FILE_NAME);
-      const read = await readTagFileChecked(folder, tagFileListed);
-      const repaired = mergeTagFile(folder, photos, read.document);
-      const tags = collectTags(photos);
-      // One batch from here on: no view and no save sees a half-loaded state.
-      reset();
-      addTags(tags);
-      state.dir = folder;
-      state.photos = photos;
-      setTagFileBackupDue(folder, read.state === 'unreadable' || repaired);
-      if (read.state === 'unreadable') emitNotice({ kind: 'unreadableTagFile', dir: folder });
-    } catch (err) {
-      console.error(`Could not open the folder ${folder}:`, err);
-    }
-  }
+  // ---- filter ----
+  const addFilterTag = (tag: string) => addFilterValue(state.filter, 'tags', tag);
+  const removeFilterTag = (tag: string) => removeFilterValue(state.filter, 'tags', tag);
+  const addFilterColor = (color: string) => addFilterValue(state.filter, 'colors', color);
+  const removeFilterColor = (color: string) => removeFilterValue(state.filter, 'colors', color);
+  const addFilterEmoji = (code: number) => addFilterValue(state.filter, 'emojis', code);
+  const removeFilterEmoji = (code: number) => removeFilterValue(state.filter, 'emojis', code);
+  const showUntagged = () => setFilterSwitch(state.filter, 'untagged', true);
+  const hideUntagged = () => setFilterSwitch(state.filter, 'untagged', false);
+  const showNoColor = () => setFilterSwitch(state.filter, 'nocolor', true);
+  const hideNoColor = () => setFilterSwitch(state.filter, 'nocolor', false);
+  const showNoEmoji = () => setFilterSwitch(state.filter, 'noemoji', true);
+  const hideNoEmoji = () => setFilterSwitch(state.filter, 'noemoji', false);
 
-  // ---- automatic saves ----
-  // Vue runs a watcher once per flush, after all changes of the current event, so each batch
-  // saves at most once. Photos report their own field changes (see Photo), so watching them costs
-  // the same for 10 photos as for 10,000; the list itself is watched for being replaced.
-  const photoChanges = shallowRef(0);
-  const notePhotoChange = () => {
-    photoChanges.value++;
-  };
+  // ---- selection and preview ----
+  const toggleSelect = (name: string) => selection.toggleSelect(state.photos, name);
+  const toggleSelectOne = (name: string) => void (state.photos = selection.toggleSelectOne(state.photos, name));
+  const setPreview = (photo: Photo | null) => void (state.preview = photo);
+  const photoSelect = (position: number, exclusive = false) =>
+    selection.photoSelect(state, filteredPhotos.value, position, exclusive);
+  const nextSelect = () => selection.nextSelect(state, filteredPhotos.value);
+  const prevSelect = () => selection.prevSelect(state, filteredPhotos.value);
+  const upSelect = () => selection.upSelect(state, filteredPhotos.value, state.settings.photosGridColNum);
+  const downSelect = () => selection.downSelect(state, filteredPhotos.value, state.settings.photosGridColNum);
+  const selectAll = () => selection.selectAll(filteredPhotos.value);
 
-  let saveFailureShown = false;
+  // ---- settings ----
+  const setSetting = (name: string, value: unknown) => settings.setSetting(state.settings, name, value);
+  const initSettings = () => settings.initSettings(state);
 
-  function saveTagFile(dir: string, photos: Photo[]): void {
-    writeTagFile(dir, photos).then(
-      () => {
-        saveFailureShown = false;
-      },
-      (err: unknown) => {
-        console.error(`Could not save the labels of ${dir}:`, err);
-        if (saveFailureShown) return;
-        saveFailureShown = true;
-        emitNotice({ kind: 'tagFileSaveFailed', dir });
-      },
-    );
-  }
-
-  // `before` holds the list in place before the batch: only a folder that had photos is written.
-  watch([() => state.photos, photoChanges], ([photos], [before]) => {
-    if (photos !== before) {
-      onPhotoChange(before, undefined);
-      onPhotoChange(photos, notePhotoChange);
-    }
-    if (before.length === 0 || state.dir === null) return;
-    saveTagFile(state.dir, photos);
-  });
-
-  watch(
-    () => state.settings,
-    (settings: Settings) => {
-      saveSettings({ ...toRaw(settings) }).catch((err: unknown) => {
-        console.error('Could not save the settings:', err);
-      });
-    },
-    { deep: true },
-  );
+  saveOnChange(state);
 
   return {
     state,
@@ -163,12 +86,39 @@ export const usePhotosStore = defineStore('photos', () => {
     filteredPhotos,
     emojiList,
     colorHexList,
-    reset,
     getEmojiCode,
+    loadPhotos,
+    reset,
     addTag,
     replaceKnownTags,
-    loadPhotos,
-    ...photoOperations(state, filteredPhotos, replaceKnownTags),
+    deleteTag,
+    toggleTagPhotos,
+    toggleEmojiPhotos,
+    toggleColorPhotos,
+    removeTagFromPhoto,
+    addFilterTag,
+    removeFilterTag,
+    addFilterColor,
+    removeFilterColor,
+    addFilterEmoji,
+    removeFilterEmoji,
+    showUntagged,
+    hideUntagged,
+    showNoColor,
+    hideNoColor,
+    showNoEmoji,
+    hideNoEmoji,
+    toggleSelect,
+    toggleSelectOne,
+    setPreview,
+    photoSelect,
+    nextSelect,
+    prevSelect,
+    upSelect,
+    downSelect,
+    selectAll,
+    setSetting,
+    initSettings,
   };
 });
 

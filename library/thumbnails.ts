@@ -1,5 +1,6 @@
 // Grid pictures made by the host: reduced copies of the photos, in memory only.
-import { photoFileUrl } from 'library/paths';
+import { extensionOf, photoFileUrl } from 'library/paths';
+import { PHOTO_EXTENSIONS } from 'library/photoFolder';
 
 /** Sizes (device pixels, longer side) the host is asked for, so tiles of similar width share a cache entry. */
 export const THUMBNAIL_SIZES = [128, 192, 256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096] as const;
@@ -26,11 +27,7 @@ export function thumbnailSize(cssWidth: number, pixelRatio: number): number {
 
 export function pictureKind(path: string): PictureKind {
   const name = path.slice(path.lastIndexOf('/') + 1);
-  const dot = name.lastIndexOf('.');
-  const ext = dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
-  if (ext === 'jpg' || ext === 'jpeg') return 'jpeg';
-  if (ext === 'png') return 'png';
-  return 'file';
+  return PHOTO_EXTENSIONS.get(extensionOf(name).toLowerCase()) ?? 'file';
 }
 
 /** The thumbnail URL of a path: the local-file URL's encoded path on the "thumb" scheme. */

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
 import { makeHome, makePhotoFolder, removeHome, startApp } from './harness.mjs';
-import { dialogButton, knownTagChips, openFolder, previewPhoto, tileLabels, waitForDialog, waitForNoDialog } from './rightPanel.mjs';
+import { dialogButton, knownTagChips, openFolder, previewPhoto, tileLabels, waitForDialog, waitForNoDialog } from './page.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

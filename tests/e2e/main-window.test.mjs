@@ -12,7 +12,7 @@ import {
   clickTile,
   colorsOf,
   filterChips,
-  footerText,
+  photosFooterText,
   gridColumns,
   menuRows,
   openFolder,
@@ -25,8 +25,10 @@ import {
   waitForNotification,
   waitForMainWindow,
   waitForTagFile,
-} from './photosPage.mjs';
-import { dialogButton, waitForDialog, waitForNoDialog } from './rightPanel.mjs';
+  dialogButton,
+  waitForDialog,
+  waitForNoDialog,
+} from './page.mjs';
 
 const NAMES = ['p1.jpg', 'p2.jpg', 'p3.jpg', 'p4.jpg', 'p5.jpg', 'p6.jpg'];
 const RED = 'f44336';
@@ -78,7 +80,7 @@ describe('the main window with an open folder', () => {
     assert.deepEqual([...order].sort(), NAMES);
     const folderButton = await app.driver.findElement(buttonLabelled(folder));
     assert.equal(await folderButton.getText(), folder.toUpperCase());
-    assert.equal(await footerText(app), 'Photos: total 6, showed 6');
+    assert.equal(await photosFooterText(app), 'Photos: total 6, showed 6');
     assert.equal(readTagFile(folder), null, 'the first folder of a run is not written at load');
   });
 
@@ -195,7 +197,7 @@ describe('the main window with an open folder', () => {
     await chooseMenuRow(app, `#${RED}`);
     assert.deepEqual(await tileNames(app), at(0, 2));
     assert.deepEqual(await filterChips(app), [`#${RED}`]);
-    assert.equal(await footerText(app), 'Photos: total 6, showed 2');
+    assert.equal(await photosFooterText(app), 'Photos: total 6, showed 2');
 
     await tagsButton.click();
     assert.deepEqual(await menuRows(app), [`#${GREEN}`, '---', 'No color tag']);

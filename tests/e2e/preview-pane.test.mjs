@@ -5,7 +5,7 @@ import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, Origin, until } from 'selenium-webdriver';
 import { makeHome, removeHome, startApp } from './harness.mjs';
-import { clickTab, footerText, makeMetadataFolder, openFolder, previewPhoto, tabStates, visibleContentText, waitForTabs } from './rightPanel.mjs';
+import { clickTab, makeMetadataFolder, openFolder, previewFooterText, previewPhoto, tabStates, visibleContentText, waitForTabs } from './page.mjs';
 
 const PHOTO_COUNT = 14; // every file make-images.sh writes has a photo's name
 
@@ -102,7 +102,7 @@ describe('the preview pane', () => {
   test('starts with no preview: empty content and footer, only "Preview" enabled', async () => {
     await app.driver.wait(until.elementLocated(By.css('.photo-preview .q-tab')), 20000);
     assert.deepEqual(await tabStates(app), tabs('Preview', false, false));
-    assert.equal(await footerText(app), '');
+    assert.equal(await previewFooterText(app), '');
     assert.equal((await app.driver.findElements(By.css('.photo-preview__content img'))).length, 0);
     await openFolder(app, folder, PHOTO_COUNT);
   });

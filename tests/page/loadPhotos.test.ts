@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { usePhotosStore, type PhotosStore } from 'library/store';
-import { readPhotoDir, readTagFile } from 'library/tagFile';
+import { readPhotoDir } from 'library/photoFolder';
+import { readTagFile } from 'library/tagFile';
 import type { FolderEntry } from 'library/host';
 import { FakeHost, installFakeHost, settle } from './fakeHost';
 

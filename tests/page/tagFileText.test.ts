@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { jsonString, serializeTagFile } from 'library/tagFile';
+import { serializeTagFile } from 'library/tagFileText';
 import { Photo } from 'library/types';
 
 function photo(name: string, labels: Partial<Pick<Photo, 'tags' | 'emoji' | 'color' | 'selected'>> = {}): Photo {
@@ -20,7 +20,7 @@ describe('tag file text', () => {
     ['reversed pair', '\ude00\ud83d', '"\\ude00\\ud83d"'],
     ['two highs then a low', '\ud83d\ud83d\ude00', '"\\ud83d\ud83d\ude00"'],
   ])('escapes only what JSON requires: %s', (_, text, expected) => {
-    expect(jsonString(text)).toBe(expected);
+    expect(serializeTagFile([photo(text, { tags: [text] })])).toBe(`{"files":[{"name":${expected},"tags":[${expected}]}]}`);
     expect(JSON.parse(expected)).toBe(text);
   });
 

@@ -1,0 +1,118 @@
+// How a change becomes a write: the two automatic saves of the "photos" store.
+//
+// Photos: a photo's fields are accessors over one hidden record (see `definePhotoFields`); every
+// assignment that changes a value calls the one listener the record holds. The store makes that
+// listener count the change, and a watcher over the photo list and that counter writes the tag
+// file. Vue runs a watcher once per flush, after all changes of the current event, so each batch
+// writes at most once, and watching costs the same for 10 photos as for 10,000. The list itself is
+// watched for being replaced: the new list's photos then report to the counter, the old ones no
+// longer. A batch writes only when the list in place before it held photos: the first folder
+// opened is left as it is until something changes, one opened over a folder with photos is
+// written at once.
+//
+// Settings: a deep watcher stores the whole record after every batch that changed it.
+import { shallowRef, toRaw, watch } from 'vue';
+import { emitNotice } from './notices';
+import { saveSettings } from './settings';
+import { writeTagFile } from './tagFile';
+import type { LibraryState, Photo, Settings } from './types';
+
+type PhotoFields = {
+  path: string;
+  name: string;
+  selected: boolean;
+  tags: string[];
+  emoji: number | null | undefined;
+  color: string | null | undefined;
+};
+
+const FIELDS = Symbol('photo fields');
+const ON_CHANGE = Symbol('photo change listener');
+
+interface PhotoInternals {
+  [FIELDS]: PhotoFields & { [ON_CHANGE]?: () => void };
+}
+
+function fieldsOf(photo: Photo): PhotoInternals[typeof FIELDS] {
+  return (toRaw(photo) as unknown as PhotoInternals)[FIELDS];
+}
+
+// They read and write the plain record (`toRaw`), so a view tracks the field itself and nothing else.
+function fieldAccessor<K extends keyof PhotoFields>(key: K): PropertyDescriptor {
+  return {
+    enumerable: true,
+    get(this: Photo) {
+      return fieldsOf(this)[key];
+    },
+    set(this: Photo, value: PhotoFields[K]) {
+      const fields = fieldsOf(this);
+      const next = toRaw(value);
+      if (Object.is(fields[key], next)) return;
+      fields[key] = next;
+      fields[ON_CHANGE]?.();
+    },
+  };
+}
+
+const FIELD_ACCESSORS: PropertyDescriptorMap = Object.fromEntries(
+  (['path', 'name', 'selected', 'tags', 'emoji', 'color'] as const).map((key) => [key, fieldAccessor(key)]),
+);
+
+/** Gives a new photo its hidden record and the field accessors over it; no listener yet. */
+export function definePhotoFields(photo: Photo, path: string, name: string): void {
+  Object.defineProperty(photo, FIELDS, {
+    value: { path, name, selected: false, tags: [], emoji: undefined, color: undefined, [ON_CHANGE]: undefined },
+  });
+  Object.defineProperties(photo, FIELD_ACCESSORS);
+}
+
+/** Makes `listener` the one called after every change of a field of these photos (undefined: none). */
+export function onPhotoChange(photos: readonly Photo[], listener: (() => void) | undefined): void {
+  for (const photo of toRaw(photos)) fieldsOf(photo)[ON_CHANGE] = listener;
+}
+
+/**
+ * Starts both automatic saves of the state (in the caller's effect scope). A failed tag-file write
+ * is logged and shown once until a write succeeds again; a failed settings write is only logged.
+ */
+export function saveOnChange(state: LibraryState): void {
+  const photoChanges = shallowRef(0);
+  const notePhotoChange = () => {
+    photoChanges.value++;
+  };
+  let saveFailureShown = false;
+
+  function saveTagFile(dir: string, photos: Photo[]): void {
+    writeTagFile(dir, photos).then(
+      () => {
+        saveFailureShown = false;
+      },
+      (err: unknown) => {
+        console.error(`Could not save the labels of ${dir}:`, err);
+        if (saveFailureShown) return;
+        saveFailureShown = true;
+        emitNotice({ kind: 'tagFileSaveFailed', dir });
+      },
+    );
+  }
+
+  // `before` holds the list in place before the batch: only a folder that had photos is written.
+  watch([() => state.photos, photoChanges], ([photos], [before]) => {
+    if (photos !== before) {
+      onPhotoChange(before, undefined);
+      onPhotoChange(photos, notePhotoChange);
+    }
+    if (before.length === 0 || state.dir === null) return;
+    saveTagFile(state.dir, photos);
+  });
+
+  watch(
+    () => state.settings,
+    (settings: Settings) => {
+      saveSettings({ ...toRaw(settings) }).catch((err: unknown) => {
+        console.error('Could not save the settings:', err);
+      });
+    },
+    { deep: true },
+  );
+}
