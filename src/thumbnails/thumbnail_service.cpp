@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -11,10 +12,15 @@
 namespace pixlore {
 namespace {
 
-// A thumbnail belongs to one version of the file: a changed file gets a new key.
-std::optional<std::string> cacheKey(const ThumbnailRequest& request, ThumbnailStage stage) {
+std::optional<struct stat> statOf(const std::string& path) {
   struct stat info {};
-  if (::stat(request.path.c_str(), &info) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+// A thumbnail belongs to one version of the file: a changed file gets a new key.
+std::string cacheKey(const ThumbnailRequest& request, ThumbnailStage stage,
+                     const struct stat& info) {
   return request.path + '\n' + std::to_string(request.size) + '\n' +
          std::to_string(static_cast<int>(stage)) + '\n' + std::to_string(info.st_size) + '\n' +
          std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
@@ -23,10 +29,12 @@ std::optional<std::string> cacheKey(const ThumbnailRequest& request, ThumbnailSt
 }  // namespace
 
 ThumbnailService::ThumbnailService(const LocalFileScope& scope, std::string pageOrigin,
-                                   std::size_t cacheBytes, unsigned threads)
+                                   std::size_t cacheBytes, unsigned threads,
+                                   std::optional<std::string> sharedRoot)
     : scope_(scope),
       pageOrigin_(std::move(pageOrigin)),
       cache_(cacheBytes),
+      shared_(sharedRoot ? std::optional<SharedThumbnails>(std::move(*sharedRoot)) : std::nullopt),
       workers_(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
 
 HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_view rawPath) const {
@@ -43,9 +51,42 @@ HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_v
     response.headers.emplace_back(
         std::string(kPhotoSizeHeader),
         std::to_string(thumbnail.photoWidth) + "x" + std::to_string(thumbnail.photoHeight));
-    response.headers.emplace_back("Access-Control-Expose-Headers", std::string(kPhotoSizeHeader));
+  }
+  if (response.status == 200) {
+    const bool embedded = !thumbnail.servesFile() && thumbnail.stage == ThumbnailStage::Embedded;
+    response.headers.emplace_back(std::string(kStageHeader), embedded ? "1" : "2");
+    response.headers.emplace_back("Access-Control-Expose-Headers",
+                                  std::string(kPhotoSizeHeader) + ", " + std::string(kStageHeader));
   }
   return response;
+}
+
+// A photo larger than the size asked for may have a thumbnail in the shared folders.
+std::shared_ptr<const Thumbnail> ThumbnailService::fromShared(const std::string& path,
+                                                              const PhotoVersion& version,
+                                                              int size) const {
+  if (!shared_ || !sharedThumbnailSize(size)) return nullptr;
+  const std::optional<PhotoShape> photo = uprightPhotoSize(path);
+  if (!photo || std::max(photo->width, photo->height) <= size) return nullptr;
+  std::optional<Thumbnail> found = shared_->find(path, version, size, photo->width, photo->height);
+  if (!found) return nullptr;
+  found->photoWidth = photo->width;
+  found->photoHeight = photo->height;
+  return std::make_shared<const Thumbnail>(std::move(*found));
+}
+
+void ThumbnailService::keepShared(const std::string& path, const PhotoVersion& version, int size,
+                                  std::shared_ptr<const Thumbnail> made) {
+  if (!shared_ || !sharedThumbnailSize(size) || made->servesFile() ||
+      made->stage != ThumbnailStage::Decoded) {
+    return;
+  }
+  // Written once no tile waits for a thumbnail; a failure only means it's made again next time.
+  workers_.submitIdle(
+      [this, path, version, size, made = std::move(made)] {
+        (void)shared_->store(path, version, size, *made);
+      },
+      kSharedWritesWaiting);
 }
 
 void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
@@ -57,33 +98,42 @@ void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
     const bool refused = request.error().kind == ErrorKind::Refused;
     return answer(pageReadableAnswer(refused ? 403 : 400, pageOrigin_));
   }
-  const std::optional<std::string> decodedKey = cacheKey(*request, ThumbnailStage::Decoded);
-  if (!decodedKey) return answer(pageReadableAnswer(404, pageOrigin_));
+  // The shared folders' sizes: a thumbnail made once serves every tile size up to it.
+  if (shared_) request->size = sharedThumbnailSize(request->size).value_or(request->size);
+  const std::optional<struct stat> info = statOf(request->path);
+  if (!info) return answer(pageReadableAnswer(404, pageOrigin_));
+  const std::string decodedKey = cacheKey(*request, ThumbnailStage::Decoded, *info);
   // A decoded thumbnail is a better first answer than the embedded one.
-  std::shared_ptr<const Thumbnail> cached = cache_.find(*decodedKey);
+  std::shared_ptr<const Thumbnail> cached = cache_.find(decodedKey);
   std::optional<std::string> embeddedKey;
   if (!cached && request->stage == ThumbnailStage::Embedded) {
-    embeddedKey = cacheKey(*request, ThumbnailStage::Embedded);
-    if (embeddedKey) cached = cache_.find(*embeddedKey);
+    embeddedKey = cacheKey(*request, ThumbnailStage::Embedded, *info);
+    cached = cache_.find(*embeddedKey);
   }
   if (cached && !cached->servesFile()) return answer(respond(*cached, rawPath));
 
   // Decoding, and reading a whole file when that is the answer, happen on a worker.
   const ThumbnailStage lane = request->stage;
-  workers_.submit(lane, [this, request = std::move(*request), raw = std::string(rawPath),
-                         cached = std::move(cached), decodedKey = *decodedKey,
-                         embeddedKey = std::move(embeddedKey), wanted = std::move(wanted),
-                         answer = std::move(answer)] {
-    if (wanted && !wanted()) return;
-    std::shared_ptr<const Thumbnail> made = cached;
-    if (!made) {
-      made = std::make_shared<const Thumbnail>(
-          makeThumbnail(request.path, request.size, request.stage));
-      const bool embedded = made->stage == ThumbnailStage::Embedded;
-      cache_.store(embedded && embeddedKey ? *embeddedKey : decodedKey, made);
-    }
-    answer(respond(*made, raw));
-  });
+  const PhotoVersion version{info->st_mtim.tv_sec, info->st_size};
+  workers_.submit(
+      lane, [this, request = std::move(*request), raw = std::string(rawPath),
+             cached = std::move(cached), decodedKey, version, embeddedKey = std::move(embeddedKey),
+             wanted = std::move(wanted), answer = std::move(answer)] {
+        if (wanted && !wanted()) return;
+        std::shared_ptr<const Thumbnail> made = cached;
+        if (!made && (made = fromShared(request.path, version, request.size))) {
+          cache_.store(decodedKey, made);
+        }
+        if (!made) {
+          made = std::make_shared<const Thumbnail>(
+              makeThumbnail(request.path, request.size, request.stage));
+          const bool embedded = made->stage == ThumbnailStage::Embedded;
+          cache_.store(embedded && embeddedKey ? *embeddedKey : decodedKey, made);
+          answer(respond(*made, raw));
+          return keepShared(request.path, version, request.size, std::move(made));
+        }
+        answer(respond(*made, raw));
+      });
 }
 
 }  // namespace pixlore

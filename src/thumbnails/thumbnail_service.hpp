@@ -8,6 +8,7 @@
 
 #include "core/http.hpp"
 #include "core/local_file_scope.hpp"
+#include "thumbnails/shared_thumbnails.hpp"
 #include "thumbnails/thumbnail_cache.hpp"
 #include "thumbnails/thumbnail_workers.hpp"
 
@@ -16,6 +17,11 @@ namespace pixlore {
 constexpr std::size_t kThumbnailCacheBytes = 64 * 1024 * 1024;
 // "<width>x<height>" of the photo once upright, where known.
 constexpr std::string_view kPhotoSizeHeader = "X-Photo-Size";
+// "1" for a camera's embedded picture, "2" for the decoded one (or the file itself): a first
+// stage answered at full quality needs no second.
+constexpr std::string_view kStageHeader = "X-Thumbnail-Stage";
+// Shared thumbnails waiting to be written; more are not kept (they'd only cost memory).
+constexpr std::size_t kSharedWritesWaiting = 256;
 
 // Answers thumbnail URLs: refusals and cached thumbnails at once, the rest on worker threads.
 class ThumbnailService {
@@ -23,8 +29,11 @@ class ThumbnailService {
   using Answer = std::function<void(HttpResponse)>;
   using Wanted = std::function<bool()>;
 
+  // With `sharedRoot` (see SharedThumbnails), decoded thumbnails are read from and written to
+  // the desktop's thumbnail folders, and sizes are those folders' sizes.
   ThumbnailService(const LocalFileScope& scope, std::string pageOrigin,
-                   std::size_t cacheBytes = kThumbnailCacheBytes, unsigned threads = 0);
+                   std::size_t cacheBytes = kThumbnailCacheBytes, unsigned threads = 0,
+                   std::optional<std::string> sharedRoot = std::nullopt);
 
   // `rawPath` and `query` as in parseThumbnailRequest; `origin` the request's Origin header.
   // `answer` runs once, on the calling thread or a worker thread, unless `wanted` (asked on the
@@ -36,10 +45,15 @@ class ThumbnailService {
 
  private:
   HttpResponse respond(const Thumbnail& thumbnail, std::string_view rawPath) const;
+  std::shared_ptr<const Thumbnail> fromShared(const std::string& path, const PhotoVersion& version,
+                                              int size) const;
+  void keepShared(const std::string& path, const PhotoVersion& version, int size,
+                  std::shared_ptr<const Thumbnail> made);
 
   const LocalFileScope& scope_;
   std::string pageOrigin_;
   ThumbnailCache cache_;
+  std::optional<SharedThumbnails> shared_;
   ThumbnailWorkers workers_;  // last: its threads stop before the rest goes
 };
 

@@ -25,16 +25,28 @@ void ThumbnailWorkers::submit(ThumbnailStage lane, std::function<void()> job) {
   ready_.notify_all();  // the embedded-only thread may be the one waiting
 }
 
+bool ThumbnailWorkers::submitIdle(std::function<void()> job, std::size_t limit) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() >= limit) return false;
+    idle_.push_back(std::move(job));
+  }
+  ready_.notify_all();
+  return true;
+}
+
 void ThumbnailWorkers::run(std::stop_token stop, bool embeddedOnly) {
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
       const bool ready = ready_.wait(lock, stop, [this, embeddedOnly] {
-        return !embedded_.empty() || (!embeddedOnly && !decoded_.empty());
+        return !embedded_.empty() || (!embeddedOnly && (!decoded_.empty() || !idle_.empty()));
       });
       if (!ready || stop.stop_requested()) return;
-      std::vector<std::function<void()>>& stack = embedded_.empty() ? decoded_ : embedded_;
+      std::vector<std::function<void()>>& stack = !embedded_.empty()  ? embedded_
+                                                  : !decoded_.empty() ? decoded_
+                                                                      : idle_;
       job = std::move(stack.back());
       stack.pop_back();
     }

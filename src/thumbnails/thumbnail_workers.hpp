@@ -24,6 +24,9 @@ class ThumbnailWorkers {
   ThumbnailWorkers& operator=(const ThumbnailWorkers&) = delete;
 
   void submit(ThumbnailStage lane, std::function<void()> job);
+  // Work nobody waits for (writing the shared thumbnails): taken only when no thumbnail is
+  // asked for. Returns false, dropping the job, when `limit` such jobs already wait.
+  bool submitIdle(std::function<void()> job, std::size_t limit);
 
  private:
   void run(std::stop_token stop, bool embeddedOnly);
@@ -32,6 +35,7 @@ class ThumbnailWorkers {
   std::condition_variable_any ready_;
   std::vector<std::function<void()>> embedded_;
   std::vector<std::function<void()>> decoded_;
+  std::vector<std::function<void()>> idle_;
   std::vector<std::jthread> threads_;
 };
 

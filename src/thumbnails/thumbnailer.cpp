@@ -8,12 +8,15 @@
 #include "core/file_io.hpp"
 #include "thumbnails/exif_facts.hpp"
 #include "thumbnails/jpeg_codec.hpp"
+#include "thumbnails/png_facts.hpp"
 #include "thumbnails/png_reduce.hpp"
 
 namespace pixlore {
 namespace {
 
 constexpr std::string_view kJpegType = "image/jpeg";
+// PNG's own limit on a side.
+constexpr int kMaxPhotoSide = 0x7FFFFFFF;
 // Cameras often embed a 4:3 thumbnail of a 3:2 photo, with black bands; differences in
 // proportion below this are rounding.
 constexpr double kAspectTolerance = 0.02;
@@ -121,6 +124,23 @@ Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide) {
       jpegThumbnail(encodeJpeg(upright, kThumbnailQuality), ThumbnailStage::Decoded);
   if (!made) return made;
   return sized(std::move(*made), header->width, header->height, orientation);
+}
+
+std::optional<PhotoShape> uprightPhotoSize(const std::string& path) {
+  const Kind kind = kindOf(path);
+  if (kind == Kind::Other) return std::nullopt;
+  Result<FileSource> source = FileSource::open(path);
+  if (!source) return std::nullopt;
+  if (kind == Kind::Png) {
+    const Result<PngFacts> header = readPngHeader(source->read(0, 64), kMaxPhotoSide);
+    if (!header) return std::nullopt;
+    return PhotoShape{header->width, header->height};
+  }
+  const Result<JpegLayout> layout = readJpegLayout(*source);
+  if (!layout || layout->width <= 0 || layout->height <= 0) return std::nullopt;
+  const int orientation = layout->exif ? readExifFacts(*layout->exif).orientation : 1;
+  if (swapsSides(orientation)) return PhotoShape{layout->height, layout->width};
+  return PhotoShape{layout->width, layout->height};
 }
 
 Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage) {

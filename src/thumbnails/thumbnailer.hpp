@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ Result<Thumbnail> embeddedThumbnail(ByteSource& photo);
 // A JPEG decoded at the smallest DCT scale that covers `longSide`, brought down to it,
 // turned upright and re-encoded.
 Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide);
+
+struct PhotoShape {
+  int width = 0;
+  int height = 0;
+};
+
+// A JPEG's or PNG's size once upright, from its header alone (nothing for other files).
+std::optional<PhotoShape> uprightPhotoSize(const std::string& path);
 
 // The answer for one photo, never failing: what can't be reduced serves the file itself.
 Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage);

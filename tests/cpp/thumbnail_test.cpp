@@ -400,7 +400,8 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
   EXPECT_EQ(reduced.header("Access-Control-Allow-Origin"), kOrigin);
   EXPECT_EQ(decoded(reduced.body).width, 64);
   EXPECT_EQ(reduced.header("X-Photo-Size"), "640x320");
-  EXPECT_EQ(reduced.header("Access-Control-Expose-Headers"), "X-Photo-Size");
+  EXPECT_EQ(reduced.header("Access-Control-Expose-Headers"), "X-Photo-Size, X-Thumbnail-Stage");
+  EXPECT_EQ(reduced.header("X-Thumbnail-Stage"), "2");
   // Cached: the same bytes again.
   EXPECT_EQ(ask(service, encoded(photo), "size=64&stage=2").body, reduced.body);
   // Without an embedded thumbnail the first stage answers the decoded picture.
@@ -511,6 +512,31 @@ TEST(ThumbnailWorkers, EmbeddedFirstNewestFirstAndNeverBehindADecode) {
   ASSERT_TRUE(waitFor(6));
   quick.release();
   EXPECT_EQ(order, "eyxcba");
+}
+
+TEST(ThumbnailWorkers, IdleWorkWaitsForEveryThumbnailAndIsBounded) {
+  ThumbnailWorkers workers(1);
+  std::mutex mutex;
+  std::string order;
+  std::condition_variable noted;
+  auto note = [&](char name) {
+    return [&, name] {
+      std::lock_guard lock(mutex);
+      order += name;
+      noted.notify_all();
+    };
+  };
+  Blocker decode;
+  workers.submit(ThumbnailStage::Decoded, decode.job());
+  decode.waitStarted();
+  EXPECT_TRUE(workers.submitIdle(note('i'), 2));
+  EXPECT_TRUE(workers.submitIdle(note('j'), 2));
+  EXPECT_FALSE(workers.submitIdle(note('k'), 2)) << "beyond the limit";
+  workers.submit(ThumbnailStage::Decoded, note('d'));
+  decode.release();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(noted.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() >= 3; }));
+  EXPECT_EQ(order, "dji");
 }
 
 TEST(ThumbnailCache, KeepsTheRecentWithinItsBudget) {

@@ -54,7 +54,8 @@ class Application {
         bridge_(config.info, desktop_, scope_),
         services_{kPageScheme, config.info.pageOrigin, config.storedPolicy, config.files, &bridge_,
                   &scope_},
-        thumbnails_(scope_, config.info.pageOrigin) {}
+        thumbnails_(scope_, config.info.pageOrigin, kThumbnailCacheBytes, 0,
+                    SharedThumbnails::userRoot()) {}
 
   int run() {
     // Fails here, with a clear message, where GTK would otherwise abort without a display.
