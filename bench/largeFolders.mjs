@@ -14,7 +14,7 @@ import { existsSync, linkSync, mkdirSync, readdirSync, readFileSync, rmSync, wri
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeHome, makeImage, removeHome, startApp } from '../tests/e2e/harness.mjs';
-import { buttonLabelled, chooseMenuRow, release, waitFor, waitForMainWindow } from '../tests/e2e/photosPage.mjs';
+import { buttonLabelled, chooseMenuRow, release, waitFor, waitForMainWindow } from '../tests/e2e/page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const CACHE = '/tmp/pixlore-bench';
@@ -315,7 +315,7 @@ async function smallRows(count, { labels }) {
       await app.driver.findElement(buttonLabelled('Tags')).click();
       await chooseMenuRow(app, '#f44336');
       await waitFor(app, 'return document.querySelector(".photos-block__count")?.innerText.includes("showed " + arguments[0])', 'the red photos', 30000, count / 2);
-      await (await app.driver.executeScript('return window.__bench.painted()'));
+      await app.driver.executeAsyncScript('window.__bench.painted().then(arguments[arguments.length - 1])');
       const all = await timedKey(app, 'a', ['ctrl']);
       row(`Ctrl+A on ${count / 2} shown photos: tiles redrawn`, ms(all.drawn - all.start), 'under 100 ms', all.drawn - all.start < 100);
       await timedWrite(app, all);
