@@ -6,10 +6,15 @@ import type { LibraryState } from './types';
 export class KnownTags {
   private readonly keys = new Set<string>();
 
-  constructor(private readonly state: Pick<LibraryState, 'tags'>) {}
+  /** `replacing`, if given, is told the list in place just before each new one replaces it. */
+  constructor(
+    private readonly state: Pick<LibraryState, 'tags'>,
+    private readonly replacing?: (previous: readonly string[]) => void,
+  ) {}
 
   /** Puts a new list in place and rebuilds the keys (for operations that remove tags). */
   replace(tags: string[]): void {
+    this.replacing?.(toRaw(this.state.tags));
     this.state.tags = tags;
     this.keys.clear();
     for (const tag of tags) this.keys.add(tag.toLowerCase());
@@ -24,6 +29,8 @@ export class KnownTags {
       this.keys.add(key);
       added.push(tag);
     }
-    if (added.length > 0) this.state.tags = [...toRaw(this.state.tags), ...added];
+    if (added.length === 0) return;
+    this.replacing?.(toRaw(this.state.tags));
+    this.state.tags = [...toRaw(this.state.tags), ...added];
   }
 }

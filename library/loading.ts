@@ -13,8 +13,16 @@ export function resetLibrary(state: LibraryState, knownTags: KnownTags): void {
   state.preview = null;
 }
 
-/** Opens a folder: its photos with the labels of its tag file. A failure leaves the state as it was. */
-export async function loadPhotos(state: LibraryState, knownTags: KnownTags, folder: string): Promise<void> {
+/**
+ * Opens a folder: its photos with the labels of its tag file. A failure leaves the state as it was.
+ * `loaded` runs at the end of the batch that puts the folder in place (the label history starts anew).
+ */
+export async function loadPhotos(
+  state: LibraryState,
+  knownTags: KnownTags,
+  folder: string,
+  loaded?: () => void,
+): Promise<void> {
   try {
     const entries = await readPhotoDir(folder);
     const photos = entries.filter((entry) => isPhotoName(entry.name)).map((entry) => new Photo(entry.path, entry.name));
@@ -29,6 +37,7 @@ export async function loadPhotos(state: LibraryState, knownTags: KnownTags, fold
     state.photos = photos;
     setTagFileBackupDue(folder, read.state === 'unreadable' || repaired);
     if (read.state === 'unreadable') emitNotice({ kind: 'unreadableTagFile', dir: folder });
+    loaded?.();
   } catch (err) {
     console.error(`Could not open the folder ${folder}:`, err);
   }

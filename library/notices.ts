@@ -1,6 +1,11 @@
 // Things the user must be told about, published for the views to show.
 
-export type Notice = { kind: 'unreadableTagFile'; dir: string } | { kind: 'tagFileSaveFailed'; dir: string };
+import type { HistoryDirection, StepSummary } from './labelHistory';
+
+export type Notice =
+  | { kind: 'unreadableTagFile'; dir: string }
+  | { kind: 'tagFileSaveFailed'; dir: string }
+  | ({ kind: 'labelsHistory'; direction: HistoryDirection } & StepSummary);
 
 type Listener = (notice: Notice) => void;
 

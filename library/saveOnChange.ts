@@ -29,8 +29,11 @@ type PhotoFields = {
 const FIELDS = Symbol('photo fields');
 const ON_CHANGE = Symbol('photo change listener');
 
+/** Told after a field of a photo changed: the photo (its plain record), the field and its value before. */
+export type PhotoChangeListener = (photo: Photo, field: keyof PhotoFields, previous: unknown) => void;
+
 interface PhotoInternals {
-  [FIELDS]: PhotoFields & { [ON_CHANGE]?: () => void };
+  [FIELDS]: PhotoFields & { [ON_CHANGE]?: PhotoChangeListener };
 }
 
 function fieldsOf(photo: Photo): PhotoInternals[typeof FIELDS] {
@@ -46,10 +49,11 @@ function fieldAccessor<K extends keyof PhotoFields>(key: K): PropertyDescriptor 
     },
     set(this: Photo, value: PhotoFields[K]) {
       const fields = fieldsOf(this);
+      const previous = fields[key];
       const next = toRaw(value);
-      if (Object.is(fields[key], next)) return;
+      if (Object.is(previous, next)) return;
       fields[key] = next;
-      fields[ON_CHANGE]?.();
+      fields[ON_CHANGE]?.(toRaw(this), key, previous);
     },
   };
 }
@@ -67,18 +71,20 @@ export function definePhotoFields(photo: Photo, path: string, name: string): voi
 }
 
 /** Makes `listener` the one called after every change of a field of these photos (undefined: none). */
-export function onPhotoChange(photos: readonly Photo[], listener: (() => void) | undefined): void {
+export function onPhotoChange(photos: readonly Photo[], listener: PhotoChangeListener | undefined): void {
   for (const photo of toRaw(photos)) fieldsOf(photo)[ON_CHANGE] = listener;
 }
 
 /**
  * Starts both automatic saves of the state (in the caller's effect scope). A failed tag-file write
  * is logged and shown once until a write succeeds again; a failed settings write is only logged.
+ * `alsoTell` hears of every change of a photo field as it happens (the label history).
  */
-export function saveOnChange(state: LibraryState): void {
+export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener): void {
   const photoChanges = shallowRef(0);
-  const notePhotoChange = () => {
+  const notePhotoChange: PhotoChangeListener = (photo, field, previous) => {
     photoChanges.value++;
+    alsoTell?.(photo, field, previous);
   };
   let saveFailureShown = false;
 

@@ -1,10 +1,11 @@
 // The "photos" store: every state field, derived list and operation of the library, one line each.
 // The bodies live in the free functions of the modules named beside them; the two automatic saves
-// are saveOnChange.ts's.
+// are saveOnChange.ts's, undo and redo labelHistory.ts's.
 import { defineStore } from 'pinia';
-import { computed, reactive } from 'vue';
+import { computed, reactive, toRaw } from 'vue';
 import { addFilterValue, filterMatcher, removeFilterValue, setFilterSwitch } from './filtering';
 import { KnownTags } from './knownTags';
+import { createLabelHistory } from './labelHistory';
 import * as labelling from './labelling';
 import * as loading from './loading';
 import { COLOR_PALETTE, EMOJI_PALETTE, getEmojiCode } from './palettes';
@@ -23,7 +24,8 @@ export const usePhotosStore = defineStore('photos', () => {
     preview: null,
     settings: defaultSettings(),
   });
-  const knownTags = new KnownTags(state);
+  const history = createLabelHistory(() => toRaw(state.tags));
+  const knownTags = new KnownTags(state, history.knownTagsReplaced);
 
   // ---- derived lists and fixed palettes ----
   const photosTags = computed(() => labelling.tagsInUse(state.photos));
@@ -34,7 +36,7 @@ export const usePhotosStore = defineStore('photos', () => {
   const colorHexList = COLOR_PALETTE;
 
   // ---- folder ----
-  const loadPhotos = (folder: string) => loading.loadPhotos(state, knownTags, folder);
+  const loadPhotos = (folder: string) => loading.loadPhotos(state, knownTags, folder, history.clear);
   const reset = () => loading.resetLibrary(state, knownTags);
 
   // ---- labels ----
@@ -45,6 +47,8 @@ export const usePhotosStore = defineStore('photos', () => {
   const toggleEmojiPhotos = (code: number) => labelling.toggleEmojiPhotos(state.photos, code);
   const toggleColorPhotos = (color: string) => labelling.toggleColorPhotos(state.photos, color);
   const removeTagFromPhoto = (name: string, tag: string) => labelling.removeTagFromPhoto(state.photos, name, tag);
+  const undo = () => history.undo(state.photos, replaceKnownTags);
+  const redo = () => history.redo(state.photos, replaceKnownTags);
 
   // ---- filter ----
   const addFilterTag = (tag: string) => addFilterValue(state.filter, 'tags', tag);
@@ -76,7 +80,7 @@ export const usePhotosStore = defineStore('photos', () => {
   const setSetting = (name: string, value: unknown) => settings.setSetting(state.settings, name, value);
   const initSettings = () => settings.initSettings(state);
 
-  saveOnChange(state);
+  saveOnChange(state, history.photoChanged);
 
   return {
     state,
@@ -96,6 +100,8 @@ export const usePhotosStore = defineStore('photos', () => {
     toggleEmojiPhotos,
     toggleColorPhotos,
     removeTagFromPhoto,
+    undo,
+    redo,
     addFilterTag,
     removeFilterTag,
     addFilterColor,

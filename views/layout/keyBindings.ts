@@ -1,6 +1,7 @@
-// The window-wide key bindings of the index page: key releases, by key value, Ctrl alone decides.
+// The window-wide key bindings of the index page: key releases, by key value, Ctrl decides first.
+// Only undo and redo look at Shift, so that Ctrl+Z undoes whether Caps Lock is on or not.
 
-export type KeyOperation = 'selectAll' | 'nextSelect' | 'prevSelect' | 'upSelect' | 'downSelect';
+export type KeyOperation = 'selectAll' | 'nextSelect' | 'prevSelect' | 'upSelect' | 'downSelect' | 'undo' | 'redo';
 
 export type KeyAction = { op: KeyOperation } | { op: 'toggleColorPhotos'; color: string };
 
@@ -10,6 +11,8 @@ export interface KeyTarget {
   prevSelect(): void;
   upSelect(): void;
   downSelect(): void;
+  undo(): void;
+  redo(): void;
   toggleColorPhotos(color: string): void;
   readonly colorHexList: readonly string[];
 }
@@ -21,8 +24,19 @@ const ARROWS: Record<string, KeyOperation> = {
   ArrowDown: 'downSelect',
 };
 
-export function keyAction(key: string, ctrl: boolean, palette: readonly string[]): KeyAction | null {
-  if (ctrl) return key === 'a' ? { op: 'selectAll' } : null;
+const CTRL_KEYS: Record<string, (shift: boolean) => KeyOperation> = {
+  a: () => 'selectAll',
+  z: (shift) => (shift ? 'redo' : 'undo'),
+  Z: (shift) => (shift ? 'redo' : 'undo'),
+  y: () => 'redo',
+  Y: () => 'redo',
+};
+
+export function keyAction(key: string, ctrl: boolean, palette: readonly string[], shift = false): KeyAction | null {
+  if (ctrl) {
+    const op = Object.hasOwn(CTRL_KEYS, key) ? CTRL_KEYS[key] : undefined;
+    return op ? { op: op(shift) } : null;
+  }
   const arrow = ARROWS[key];
   if (arrow) return { op: arrow };
   const digit = ['1', '2', '3', '4', '5'].indexOf(key);
@@ -42,7 +56,7 @@ export function keyReachesBindings(event: KeyboardEvent, doc: Document = documen
 export function bindKeys(win: Window, target: KeyTarget): () => void {
   const onKeyUp = (event: KeyboardEvent) => {
     if (!keyReachesBindings(event, win.document)) return;
-    const action = keyAction(event.key, event.ctrlKey, target.colorHexList);
+    const action = keyAction(event.key, event.ctrlKey, target.colorHexList, event.shiftKey);
     if (action === null) return;
     if (action.op === 'toggleColorPhotos') target.toggleColorPhotos(action.color);
     else target[action.op]();

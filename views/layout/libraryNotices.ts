@@ -4,7 +4,21 @@ import { onUnmounted } from 'vue';
 import { useQuasar, type QNotifyCreateOptions } from 'quasar';
 import { onNotice, type Notice } from 'library/notices';
 
+const LABEL_WORDS = { tags: 'tags', emoji: 'emoji', color: 'colour', labels: 'labels' } as const;
+
+/** "Undone: colour of 3,000 photos", "Redone: known tags". */
+export function historyMessage(notice: Extract<Notice, { kind: 'labelsHistory' }>): string {
+  const verb = notice.direction === 'undo' ? 'Undone' : 'Redone';
+  if (notice.labels === 'knownTags') return `${verb}: known tags`;
+  const count = notice.photos.toLocaleString('en-US');
+  return `${verb}: ${LABEL_WORDS[notice.labels]} of ${count} ${notice.photos === 1 ? 'photo' : 'photos'}`;
+}
+
 export function noticeNotification(notice: Notice): QNotifyCreateOptions {
+  if (notice.kind === 'labelsHistory') {
+    // Short and in a corner: undo is pressed while working, the notice must not cover the grid.
+    return { message: historyMessage(notice), timeout: 2500, position: 'bottom-right' };
+  }
   if (notice.kind === 'tagFileSaveFailed') {
     return {
       type: 'negative',

@@ -12,6 +12,8 @@ function recorder() {
     prevSelect: () => calls.push('prevSelect'),
     upSelect: () => calls.push('upSelect'),
     downSelect: () => calls.push('downSelect'),
+    undo: () => calls.push('undo'),
+    redo: () => calls.push('redo'),
     toggleColorPhotos: (color) => calls.push(`toggleColorPhotos ${color}`),
   };
   return { calls, target };
@@ -40,6 +42,15 @@ describe('key bindings', () => {
     [{ key: 'A', ctrlKey: true, shiftKey: true }, null],
     [{ key: 'a' }, null],
     [{ key: 'q', ctrlKey: true, code: 'KeyA' }, null],
+    [{ key: 'z', ctrlKey: true }, 'undo'],
+    [{ key: 'Z', ctrlKey: true }, 'undo'],
+    [{ key: 'Z', ctrlKey: true, shiftKey: true }, 'redo'],
+    [{ key: 'z', ctrlKey: true, shiftKey: true }, 'redo'],
+    [{ key: 'y', ctrlKey: true }, 'redo'],
+    [{ key: 'z' }, null],
+    [{ key: 'y' }, null],
+    [{ key: 'w', ctrlKey: true, code: 'KeyZ' }, null],
+    [{ key: 'constructor', ctrlKey: true }, null],
     [{ key: 'ArrowRight' }, 'nextSelect'],
     [{ key: 'ArrowLeft' }, 'prevSelect'],
     [{ key: 'ArrowUp' }, 'upSelect'],
@@ -75,12 +86,15 @@ describe('key bindings', () => {
   ])('ignores keys released in %s', (_name, html, selector) => {
     document.body.innerHTML = html;
     release({ key: '1' }, document.querySelector(selector)!);
+    release({ key: 'z', ctrlKey: true }, document.querySelector(selector)!);
     expect(calls).toEqual([]);
   });
 
   it('ignores keys while a dialog is open, and acts again once it is gone', () => {
     document.body.innerHTML = '<div class="q-dialog"></div>';
     release({ key: 'ArrowRight' });
+    release({ key: 'z', ctrlKey: true });
+    release({ key: 'y', ctrlKey: true });
     expect(calls).toEqual([]);
     document.body.innerHTML = '<button>Open photos</button>';
     release({ key: 'ArrowRight' }, document.querySelector('button')!);

@@ -1,0 +1,255 @@
+// Undo and redo of label changes. Each batch that changes labels (tags, emoji or colour of any
+// photo, or the known tags) becomes one step: the photos it changed, by name, with their labels
+// before and after, and the known tags before and after. Only changed photos are kept, so a step
+// costs what the change touched, not what the folder holds.
+//
+// Tag lists are kept by reference: the library always puts a new list in place rather than
+// editing one, so a list once recorded never changes under the history.
+import { reactive, toRaw } from 'vue';
+import { emitNotice } from './notices';
+import type { Photo } from './types';
+
+export type LabelField = 'tags' | 'emoji' | 'color';
+
+export interface PhotoLabels {
+  readonly tags: readonly string[];
+  readonly emoji: Photo['emoji'];
+  readonly color: Photo['color'];
+}
+
+export interface HistoryStep {
+  readonly names: readonly string[];
+  readonly before: readonly PhotoLabels[];
+  readonly after: readonly PhotoLabels[];
+  readonly knownTags: { readonly before: readonly string[]; readonly after: readonly string[] } | null;
+  /** The labels that differ on at least one of the photos. */
+  readonly fields: ReadonlySet<LabelField>;
+}
+
+export type HistoryDirection = 'undo' | 'redo';
+
+export interface HistoryLimits {
+  /** Steps kept, undo and redo together. */
+  readonly steps: number;
+  /** Photo records kept over all steps: a whole folder of 10,000 photos fits 50 times. */
+  readonly photos: number;
+}
+
+export const HISTORY_LIMITS: HistoryLimits = { steps: 200, photos: 500_000 };
+
+export function isLabelField(field: string): field is LabelField {
+  return field === 'tags' || field === 'emoji' || field === 'color';
+}
+
+export function labelsOf(photo: Photo): PhotoLabels {
+  return { tags: photo.tags, emoji: photo.emoji, color: photo.color };
+}
+
+export function sameTags(a: readonly string[], b: readonly string[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// ---- recording one batch ----
+
+/** What a batch has changed so far: each photo's labels before its first change, the known tags before. */
+export interface PendingStep {
+  readonly photos: Map<Photo, PhotoLabels>;
+  knownTags: readonly string[] | null;
+}
+
+export function pendingStep(): PendingStep {
+  return { photos: new Map(), knownTags: null };
+}
+
+/** Notes a label change of `photo` (already made); only its first change in the batch is kept. */
+export function notePhotoChange(pending: PendingStep, photo: Photo, field: LabelField, previous: unknown): void {
+  if (pending.photos.has(photo)) return;
+  const before = { tags: photo.tags, emoji: photo.emoji, color: photo.color };
+  (before as Record<LabelField, unknown>)[field] = previous;
+  pending.photos.set(photo, before);
+}
+
+/** Notes the known-tags list about to be replaced; only the first one of the batch is kept. */
+export function noteKnownTags(pending: PendingStep, previous: readonly string[]): void {
+  pending.knownTags ??= previous;
+}
+
+/** The step the batch made, with the photos whose labels really differ now; null when nothing does. */
+export function closeStep(pending: PendingStep, knownTagsNow: readonly string[]): HistoryStep | null {
+  const names: string[] = [];
+  const before: PhotoLabels[] = [];
+  const after: PhotoLabels[] = [];
+  const fields = new Set<LabelField>();
+  for (const [photo, was] of pending.photos) {
+    const now = labelsOf(photo);
+    const tags = !sameTags(was.tags, now.tags);
+    const emoji = !Object.is(was.emoji, now.emoji);
+    const color = !Object.is(was.color, now.color);
+    if (!tags && !emoji && !color) continue;
+    if (tags) fields.add('tags');
+    if (emoji) fields.add('emoji');
+    if (color) fields.add('color');
+    names.push(photo.name);
+    before.push(was);
+    after.push(now);
+  }
+  const knownTags =
+    pending.knownTags !== null && !sameTags(pending.knownTags, knownTagsNow)
+      ? { before: pending.knownTags, after: knownTagsNow }
+      : null;
+  if (names.length === 0 && knownTags === null) return null;
+  return { names, before, after, knownTags, fields };
+}
+
+// ---- the two lists ----
+
+export interface LabelHistory {
+  /** Oldest first; the last one is undone next. */
+  readonly undo: HistoryStep[];
+  /** Oldest first; the last one is redone next. */
+  readonly redo: HistoryStep[];
+}
+
+export function emptyHistory(): LabelHistory {
+  return { undo: [], redo: [] };
+}
+
+export function clearHistory(history: LabelHistory): void {
+  history.undo.length = 0;
+  history.redo.length = 0;
+}
+
+/** Adds a new change: the redo list goes, and the oldest steps go while the limits are exceeded. */
+export function pushStep(history: LabelHistory, step: HistoryStep, limits: HistoryLimits = HISTORY_LIMITS): void {
+  history.redo.length = 0;
+  history.undo.push(step);
+  let photos = 0;
+  for (const kept of history.undo) photos += kept.names.length;
+  // The newest step always stays, so the last change can be undone whatever its size.
+  let drop = 0;
+  while (history.undo.length - drop > 1 && (history.undo.length - drop > limits.steps || photos > limits.photos)) {
+    photos -= history.undo[drop].names.length;
+    drop++;
+  }
+  if (drop > 0) history.undo.splice(0, drop);
+}
+
+/** Moves the next step to undo (or redo) over to the other list and returns it; undefined when there is none. */
+export function takeStep(history: LabelHistory, direction: HistoryDirection): HistoryStep | undefined {
+  const [from, to] = direction === 'undo' ? [history.undo, history.redo] : [history.redo, history.undo];
+  const step = from.pop();
+  if (step) to.push(step);
+  return step;
+}
+
+// ---- applying a step ----
+
+/**
+ * Gives the named photos their labels from before (undo) or after (redo) the step, whether the
+ * filter shows them or not, and puts the known tags back. Selection and preview stay as they are.
+ * Each photo changes through its reactive record, as any labelling does, so views and the
+ * automatic save follow.
+ */
+export function applyStep(
+  photos: readonly Photo[],
+  step: HistoryStep,
+  direction: HistoryDirection,
+  replaceKnownTags: (tags: string[]) => void,
+): void {
+  const labels = direction === 'undo' ? step.before : step.after;
+  const byName = new Map<string, Photo>();
+  for (const photo of toRaw(photos)) if (!byName.has(photo.name)) byName.set(photo.name, photo);
+  for (let i = 0; i < step.names.length; i++) {
+    const raw = byName.get(step.names[i]);
+    if (raw === undefined) continue;
+    const photo = reactive(raw) as Photo;
+    photo.tags = labels[i].tags as string[];
+    photo.emoji = labels[i].emoji;
+    photo.color = labels[i].color;
+  }
+  if (step.knownTags) replaceKnownTags([...(direction === 'undo' ? step.knownTags.before : step.knownTags.after)]);
+}
+
+/** What a step changed, for the notification: which labels and on how many photos. */
+export interface StepSummary {
+  /** One label kind, `labels` for several, `knownTags` when no photo changed. */
+  readonly labels: LabelField | 'labels' | 'knownTags';
+  readonly photos: number;
+}
+
+export function summarizeStep(step: HistoryStep): StepSummary {
+  const photos = step.names.length;
+  if (photos === 0) return { labels: 'knownTags', photos };
+  if (step.fields.size > 1) return { labels: 'labels', photos };
+  const [only] = step.fields;
+  return { labels: only, photos };
+}
+
+// ---- the open folder's history ----
+
+/**
+ * The history of the open folder. Changes are noted as they happen; everything noted until the
+ * running task ends (one event, one batch) closes into one step. Undo and redo first close what
+ * is pending, and what they change themselves is not noted.
+ */
+export function createLabelHistory(knownTags: () => readonly string[], limits: HistoryLimits = HISTORY_LIMITS) {
+  const history = emptyHistory();
+  let pending: PendingStep | null = null;
+  let applying = false;
+
+  function open(): PendingStep {
+    if (pending === null) {
+      pending = pendingStep();
+      queueMicrotask(close);
+    }
+    return pending;
+  }
+
+  function close(): void {
+    if (pending === null) return;
+    const step = closeStep(pending, knownTags());
+    pending = null;
+    if (step) pushStep(history, step, limits);
+  }
+
+  return {
+    history,
+    /** For the photos' change listener: any field, only labels count. */
+    photoChanged(photo: Photo, field: string, previous: unknown): void {
+      if (!applying && isLabelField(field)) notePhotoChange(open(), photo, field, previous);
+    },
+    /** Called with the known tags about to be replaced. */
+    knownTagsReplaced(previous: readonly string[]): void {
+      if (!applying) noteKnownTags(open(), previous);
+    },
+    /** Forgets every step, the one being noted included (a folder was loaded). */
+    clear(): void {
+      pending = null;
+      clearHistory(history);
+    },
+    /** Gives back the labels from before the last step, and says so; nothing when there is none. */
+    undo(photos: readonly Photo[], replaceKnownTags: (tags: string[]) => void): void {
+      stepBy('undo', photos, replaceKnownTags);
+    },
+    /** Makes the last undone step again, and says so; nothing when there is none. */
+    redo(photos: readonly Photo[], replaceKnownTags: (tags: string[]) => void): void {
+      stepBy('redo', photos, replaceKnownTags);
+    },
+  };
+
+  function stepBy(direction: HistoryDirection, photos: readonly Photo[], replaceKnownTags: (tags: string[]) => void): void {
+    close();
+    const step = takeStep(history, direction);
+    if (!step) return;
+    applying = true;
+    try {
+      applyStep(photos, step, direction, replaceKnownTags);
+    } finally {
+      applying = false;
+    }
+    emitNotice({ kind: 'labelsHistory', direction, ...summarizeStep(step) });
+  }
+}
