@@ -5,7 +5,7 @@
 import { bench, describe } from 'vitest';
 import { nextTick } from 'vue';
 import { createPinia, setActivePinia } from 'pinia';
-import { installHost } from 'library/host';
+import { installHost, writesSettled } from 'library/host';
 import { usePhotosStore } from 'library/store';
 import { FakeHost } from '../tests/page/fakeHost';
 
@@ -63,5 +63,24 @@ describe(`${COUNT} photos`, () => {
     store.removeFilterColor('ff9800');
     void store.filteredPhotos.length;
     await nextTick();
+  });
+
+  // Undo and redo apply the same step the opposite way, so they alternate over one colour change
+  // (made once, in the first run); each run is one of them, its flush and the tag file's write.
+  let undoPrepared = false;
+  let undone = false;
+  bench('undo or redo (alternately) of a colour change on 5,000 photos, written', async () => {
+    if (!undoPrepared) {
+      store.photoSelect(0, true);
+      for (let i = 2; i < COUNT; i += 2) store.photoSelect(i, false);
+      store.toggleColorPhotos('ffeb3b');
+      await nextTick();
+      undoPrepared = true;
+    }
+    if (undone) store.redo();
+    else store.undo();
+    undone = !undone;
+    await nextTick();
+    await writesSettled();
   });
 });

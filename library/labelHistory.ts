@@ -66,10 +66,13 @@ export function pendingStep(): PendingStep {
 
 /** Notes a label change of `photo` (already made); only its first change in the batch is kept. */
 export function notePhotoChange(pending: PendingStep, photo: Photo, field: LabelField, previous: unknown): void {
-  if (pending.photos.has(photo)) return;
-  const before = { tags: photo.tags, emoji: photo.emoji, color: photo.color };
-  (before as Record<LabelField, unknown>)[field] = previous;
-  pending.photos.set(photo, before);
+  const { photos } = pending;
+  if (photos.has(photo)) return;
+  photos.set(photo, {
+    tags: field === 'tags' ? (previous as string[]) : photo.tags,
+    emoji: field === 'emoji' ? (previous as Photo['emoji']) : photo.emoji,
+    color: field === 'color' ? (previous as Photo['color']) : photo.color,
+  });
 }
 
 /** Notes the known-tags list about to be replaced; only the first one of the batch is kept. */

@@ -5,6 +5,8 @@ import type { HistoryDirection, StepSummary } from './labelHistory';
 export type Notice =
   | { kind: 'unreadableTagFile'; dir: string }
   | { kind: 'tagFileSaveFailed'; dir: string }
+  /** The tag file's earlier bytes are kept in the file `name` of the folder. */
+  | { kind: 'tagFileKept'; dir: string; name: string }
   | ({ kind: 'labelsHistory'; direction: HistoryDirection } & StepSummary);
 
 type Listener = (notice: Notice) => void;

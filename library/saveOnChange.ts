@@ -77,7 +77,8 @@ export function onPhotoChange(photos: readonly Photo[], listener: PhotoChangeLis
 
 /**
  * Starts both automatic saves of the state (in the caller's effect scope). A failed tag-file write
- * is logged and shown once until a write succeeds again; a failed settings write is only logged.
+ * is logged and shown once per folder until a write there succeeds again; a failed settings write
+ * is only logged.
  * `alsoTell` hears of every change of a photo field as it happens (the label history).
  */
 export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener): void {
@@ -86,17 +87,19 @@ export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener
     photoChanges.value++;
     alsoTell?.(photo, field, previous);
   };
-  let saveFailureShown = false;
+  // Folders whose last save failed and the user has been told so: told once per folder until a
+  // save there succeeds, so a failure in another folder is still shown.
+  const saveFailuresShown = new Set<string>();
 
   function saveTagFile(dir: string, photos: Photo[]): void {
     writeTagFile(dir, photos).then(
       () => {
-        saveFailureShown = false;
+        saveFailuresShown.delete(dir);
       },
       (err: unknown) => {
         console.error(`Could not save the labels of ${dir}:`, err);
-        if (saveFailureShown) return;
-        saveFailureShown = true;
+        if (saveFailuresShown.has(dir)) return;
+        saveFailuresShown.add(dir);
         emitNotice({ kind: 'tagFileSaveFailed', dir });
       },
     );

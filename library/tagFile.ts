@@ -1,13 +1,13 @@
 // The folder's tag file `.pixlore` on disk: reading it, and writing it with the backup of a file
 // that could not be read. Its text is tagFileText.ts's.
-import { copyFileTo, inWriteQueue, readText } from './host';
+import { inWriteQueue, readText } from './host';
+import { emitNotice } from './notices';
 import { joinPath } from './paths';
+import { keepTagFileBackup } from './tagFileBackup';
 import { parseTagFile, serializeTagFile, type TagFileRead } from './tagFileText';
 import type { Photo } from './types';
 
 export const TAG_FILE_NAME = '.pixlore';
-/** Where the bytes of a tag file that could not be read are kept before it is first replaced. */
-export const TAG_FILE_BACKUP_NAME = '.pixlore.bak';
 
 export function tagFilePath(folder: string): string {
   return joinPath(folder, TAG_FILE_NAME);
@@ -32,7 +32,8 @@ export async function readTagFile(folder: string): Promise<unknown> {
   return (await readTagFileChecked(folder, false)).document;
 }
 
-// Tag-file paths whose current bytes must be kept as `.pixlore.bak` before they are first replaced.
+// Tag-file paths whose current bytes must be kept in a backup (tagFileBackup.ts) before they are
+// first replaced.
 const backupsDue = new Set<string>();
 
 /** Records, for the folder just loaded, whether its tag file must be kept before it is replaced. */
@@ -44,8 +45,9 @@ export function setTagFileBackupDue(folder: string, due: boolean): void {
 async function keepBackupIfDue(folder: string): Promise<void> {
   const path = tagFilePath(folder);
   if (!backupsDue.has(path)) return;
-  await copyFileTo(path, joinPath(folder, TAG_FILE_BACKUP_NAME));
+  const kept = await keepTagFileBackup(folder, TAG_FILE_NAME);
   backupsDue.delete(path);
+  if (kept !== null) emitNotice({ kind: 'tagFileKept', dir: folder, name: kept });
 }
 
 /**

@@ -95,4 +95,27 @@ describe('failed saves', () => {
     expect(notices).toHaveLength(2);
     errors.mockRestore();
   });
+
+  it('are told once per folder: a failure in a second folder is shown after one in the first', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const OTHER = '/other';
+    host.photoFolder(OTHER, ['o.jpg']);
+    const selectFirst = async () => {
+      store.state.photos[0].selected = !store.state.photos[0].selected;
+      await settle();
+    };
+    host.fail('writeText');
+    await selectFirst();
+    await store.loadPhotos(OTHER);
+    await settle();
+    await selectFirst();
+    await store.loadPhotos(DIR);
+    await settle();
+    await selectFirst();
+    expect(notices).toEqual([
+      { kind: 'tagFileSaveFailed', dir: DIR },
+      { kind: 'tagFileSaveFailed', dir: OTHER },
+    ]);
+    errors.mockRestore();
+  });
 });

@@ -19,6 +19,14 @@ export function noticeNotification(notice: Notice): QNotifyCreateOptions {
     // Short and in a corner: undo is pressed while working, the notice must not cover the grid.
     return { message: historyMessage(notice), timeout: 2500, position: 'bottom-right' };
   }
+  if (notice.kind === 'tagFileKept') {
+    return {
+      type: 'info',
+      message: `The earlier labels file of ${notice.dir} is kept as ${notice.name}`,
+      timeout: 10000,
+      actions: [{ icon: 'close', color: 'white', round: true }],
+    };
+  }
   if (notice.kind === 'tagFileSaveFailed') {
     return {
       type: 'negative',
@@ -31,7 +39,7 @@ export function noticeNotification(notice: Notice): QNotifyCreateOptions {
     type: 'warning',
     message:
       `The labels file of ${notice.dir} could not be read. ` +
-      'A copy of it will be kept as .pixlore.bak when labels are next saved.',
+      'A copy of it will be kept beside it when labels are next saved.',
     timeout: 10000,
     actions: [{ icon: 'close', round: true }],
   };
