@@ -1,7 +1,7 @@
 // The main window with a real folder: tiles, clicks with modifiers, key bindings writing the tag
 // file, the filter menu and chips, saving the shown photos, and the not-found page.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
@@ -156,6 +156,38 @@ describe('the main window with an open folder', () => {
       'return [...document.querySelectorAll(".photo-tile")].filter((t) => t.querySelector(".photo-tile__dot")).map((t) => t.dataset.name)',
     );
     assert.deepEqual(dots, at(0, 2));
+  });
+
+  test('Ctrl+Z after Ctrl+A and "3" gives back the tag file byte for byte; Ctrl+Shift+Z and Ctrl+Y redo', async () => {
+    // The first and third photos are red from the keys above, and the file is written.
+    const file = path.join(folder, '.pixlore');
+    const before = readFileSync(file);
+    const backToBefore = async (what) => {
+      const deadline = Date.now() + 5000;
+      while (!readFileSync(file).equals(before) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      assert.equal(readFileSync(file).toString('utf8'), before.toString('utf8'), what);
+      assert.ok(readFileSync(file).equals(before), what);
+    };
+    const yellow = JSON.stringify(Object.fromEntries(order.map((name) => [name, 'ffeb3b'])));
+    const allYellow = (doc) => JSON.stringify(colorsOf(doc)) === yellow;
+
+    await release(app, 'a', ['ctrl']);
+    await release(app, '3');
+    await waitForTagFile(folder, allYellow, 'every photo yellow');
+    await release(app, 'z', ['ctrl']);
+    await backToBefore('Ctrl+Z gives back the bytes from before "3"');
+    await waitForNotification(app, 'Undone: colour of 6 photos');
+    assert.deepEqual(await selectedNames(app), order, 'the undo changes no selection');
+
+    await release(app, 'z', ['ctrl', 'shift']);
+    await waitForTagFile(folder, allYellow, 'yellow again after Ctrl+Shift+Z');
+    await waitForNotification(app, 'Redone: colour of 6 photos');
+    await release(app, 'z', ['ctrl']);
+    await backToBefore('undone again');
+    await release(app, 'y', ['ctrl']);
+    await waitForTagFile(folder, allYellow, 'yellow again after Ctrl+Y');
+    await release(app, 'z', ['ctrl']);
+    await backToBefore('undone once more');
   });
 
   test('keys typed into the new-tag prompt do not reach the key bindings', async () => {
@@ -372,6 +404,8 @@ describe('trouble with a folder\'s tag file', () => {
     await openFolder(app, folder, 1);
     const shown = await waitForNotification(app, `The labels file of ${folder} could not be read.`);
     assert.match(shown, /bg-warning/);
-    await waitForNotification(app, '.pixlore.bak');
+    // The copy is made by the first save, and its notice names the file written.
+    await clickTile(app, 'c.png');
+    await waitForNotification(app, `The earlier labels file of ${folder} is kept as .pixlore.bak`);
   });
 });

@@ -1,5 +1,5 @@
 // A tag file that starts with a byte-order mark cannot be read; the first save keeps its bytes
-// as .pixlore.bak before it writes the new labels.
+// beside it before it writes the new labels, never over an earlier copy with other bytes.
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -39,9 +39,10 @@ async function waitForFile(file, expected, timeout = 10000) {
   assert.equal(text, expected);
 }
 
-test('an unreadable tag file is kept as .pixlore.bak before the first save replaces it', async () => {
+test('an unreadable tag file is kept as .pixlore.bak.1 beside an earlier copy before the first save replaces it', async () => {
   const old = Buffer.from('\ufeff{"files":[{"name":"a.jpg","tags":["by hand"]}]}', 'utf8');
   writeFileSync(path.join(folder, '.pixlore'), old);
+  writeFileSync(path.join(folder, '.pixlore.bak'), 'an earlier copy');
   const { driver } = app;
 
   await driver.findElement(By.xpath('//button[.//*[normalize-space()="Open photos"]]')).click();
@@ -56,5 +57,11 @@ test('an unreadable tag file is kept as .pixlore.bak before the first save repla
   await driver.actions().keyDown('1').keyUp('1').perform();
 
   await waitForFile(path.join(folder, '.pixlore'), '{"files":[{"name":"a.jpg","tags":[],"color":"f44336"}]}');
-  assert.deepEqual(readFileSync(path.join(folder, '.pixlore.bak')), old);
+  assert.deepEqual(readFileSync(path.join(folder, '.pixlore.bak.1')), old);
+  assert.equal(readFileSync(path.join(folder, '.pixlore.bak'), 'utf8'), 'an earlier copy');
+  await driver.wait(
+    () => driver.executeScript('return [...document.querySelectorAll(".q-notification")].some((n) => n.innerText.includes("is kept as .pixlore.bak.1"))'),
+    10000,
+    'the notice naming .pixlore.bak.1',
+  );
 });
