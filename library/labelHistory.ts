@@ -31,11 +31,12 @@ export type HistoryDirection = 'undo' | 'redo';
 export interface HistoryLimits {
   /** Steps kept, undo and redo together. */
   readonly steps: number;
-  /** Photo records kept over all steps: a whole folder of 10,000 photos fits 50 times. */
+  /** Photo records kept over all steps: a change to every photo of a folder of 10,000 fits 20 times. */
   readonly photos: number;
 }
 
-export const HISTORY_LIMITS: HistoryLimits = { steps: 200, photos: 500_000 };
+// A record (a name and two label triples) takes about 110 bytes: the budget stays near 25 MB.
+export const HISTORY_LIMITS: HistoryLimits = { steps: 200, photos: 200_000 };
 
 export function isLabelField(field: string): field is LabelField {
   return field === 'tags' || field === 'emoji' || field === 'color';

@@ -178,6 +178,10 @@ describe('the main window with an open folder', () => {
     await backToBefore('Ctrl+Z gives back the bytes from before "3"');
     await waitForNotification(app, 'Undone: colour of 6 photos');
     assert.deepEqual(await selectedNames(app), order, 'the undo changes no selection');
+    const dots = await app.driver.executeScript(
+      'return [...document.querySelectorAll(".photo-tile")].filter((t) => t.querySelector(".photo-tile__dot")).map((t) => t.dataset.name)',
+    );
+    assert.deepEqual(dots, at(0, 2), 'the tiles show the colours from before "3"');
 
     await release(app, 'z', ['ctrl', 'shift']);
     await waitForTagFile(folder, allYellow, 'yellow again after Ctrl+Shift+Z');
