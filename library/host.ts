@@ -6,6 +6,9 @@ export interface FolderEntry {
   name: string;
 }
 
+/** The folder named on the command line: its path, or what was named and why it can't open. */
+export type StartFolder = { path: string } | { given: string; problem: string };
+
 export interface HostBackend {
   listFolder(path: string): Promise<FolderEntry[]>;
   readText(path: string): Promise<string>;
@@ -16,6 +19,7 @@ export interface HostBackend {
   openWithDefaultApp(path: string): Promise<void>;
   getOsType(): Promise<string>;
   getDocumentsFolder(): Promise<string>;
+  getStartFolder(): Promise<StartFolder | null>;
   getName(): Promise<string>;
   getVersion(): Promise<string>;
 }
@@ -62,6 +66,7 @@ export const bridgeHost: HostBackend = {
   },
   getOsType: () => callJson('getOsType'),
   getDocumentsFolder: () => callJson('getDocumentsFolder'),
+  getStartFolder: () => callJson('getStartFolder'),
   getName: () => callJson('getName'),
   getVersion: () => callJson('getVersion'),
 };
@@ -144,6 +149,10 @@ export function getOsType(): Promise<string> {
 
 export function getDocumentsFolder(): Promise<string> {
   return backend.getDocumentsFolder();
+}
+
+export function getStartFolder(): Promise<StartFolder | null> {
+  return backend.getStartFolder();
 }
 
 export function getName(): Promise<string> {

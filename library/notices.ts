@@ -7,6 +7,8 @@ export type Notice =
   | { kind: 'tagFileSaveFailed'; dir: string }
   /** The tag file's earlier bytes are kept in the file `name` of the folder. */
   | { kind: 'tagFileKept'; dir: string; name: string }
+  /** The folder named on the command line could not be opened. */
+  | { kind: 'startFolderRefused'; given: string; problem: string }
   | ({ kind: 'labelsHistory'; direction: HistoryDirection } & StepSummary);
 
 type Listener = (notice: Notice) => void;

@@ -29,8 +29,8 @@ int statusFor(ErrorKind kind) {
 
 }  // namespace
 
-Bridge::Bridge(AppInfo info, Desktop& desktop, LocalFileScope& scope)
-    : info_(std::move(info)), desktop_(desktop), scope_(scope) {}
+Bridge::Bridge(AppInfo info, Desktop& desktop, LocalFileScope& scope, StartFolder start)
+    : info_(std::move(info)), desktop_(desktop), scope_(scope), start_(std::move(start)) {}
 
 HttpResponse Bridge::handle(const BridgeRequest& request) const {
   std::string_view command = request.command;
@@ -73,7 +73,8 @@ HttpResponse Bridge::handle(const BridgeRequest& request) const {
     }
   }
 
-  Result<CommandAnswer> answer = runCommand(name, args, CommandContext{info_, desktop_, scope_});
+  Result<CommandAnswer> answer =
+      runCommand(name, args, CommandContext{info_, desktop_, scope_, start_});
   if (!answer)
     return failure(statusFor(answer.error().kind), name + " failed: " + answer.error().message);
   return respond(200, answer->contentType, std::move(answer->body));

@@ -7,6 +7,7 @@
 #include "core/desktop.hpp"
 #include "core/http.hpp"
 #include "core/local_file_scope.hpp"
+#include "core/start_folder.hpp"
 
 namespace pixlore {
 
@@ -21,13 +22,14 @@ struct BridgeRequest {
 // worker threads at once.
 class Bridge {
  public:
-  Bridge(AppInfo info, Desktop& desktop, LocalFileScope& scope);
+  Bridge(AppInfo info, Desktop& desktop, LocalFileScope& scope, StartFolder start = {});
   HttpResponse handle(const BridgeRequest& request) const;
 
  private:
   AppInfo info_;
   Desktop& desktop_;
   LocalFileScope& scope_;
+  StartFolder start_;
 };
 
 }  // namespace pixlore

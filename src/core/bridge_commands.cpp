@@ -133,6 +133,14 @@ Result<CommandAnswer> doGetDocumentsFolder(const json&, const CommandContext& co
   return value(context.desktop.documentsFolder());
 }
 
+// The folder named on the command line: null without one, else its path or why it can't open.
+Result<CommandAnswer> doGetStartFolder(const json&, const CommandContext& context) {
+  const StartFolder& start = context.start;
+  if (start.path) return value({{"path", *start.path}});
+  if (start.given.empty()) return value(nullptr);
+  return value({{"given", start.given}, {"problem", start.problem}});
+}
+
 Result<CommandAnswer> doGetName(const json&, const CommandContext& context) {
   return value(context.info.name);
 }
@@ -151,7 +159,7 @@ Result<CommandAnswer> doGetOsVersion(const json&, const CommandContext&) {
 Result<CommandAnswer> doGetArch(const json&, const CommandContext&) { return value(arch()); }
 Result<CommandAnswer> doGetTempDir(const json&, const CommandContext&) { return value(tempDir()); }
 
-constexpr std::array<std::pair<std::string_view, Handler>, 15> kCommands{{
+constexpr std::array<std::pair<std::string_view, Handler>, 16> kCommands{{
     {"listFolder", doListFolder},
     {"readText", doReadText},
     {"readBytes", doReadBytes},
@@ -161,6 +169,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 15> kCommands{{
     {"openWithDefaultApp", doOpenWithDefaultApp},
     {"getOsType", doGetOsType},
     {"getDocumentsFolder", doGetDocumentsFolder},
+    {"getStartFolder", doGetStartFolder},
     {"getName", doGetName},
     {"getVersion", doGetVersion},
     {"getPlatform", doGetPlatform},

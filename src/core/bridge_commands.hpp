@@ -10,6 +10,7 @@
 #include "core/desktop.hpp"
 #include "core/local_file_scope.hpp"
 #include "core/result.hpp"
+#include "core/start_folder.hpp"
 
 namespace pixlore {
 
@@ -17,6 +18,7 @@ struct CommandContext {
   const AppInfo& info;
   Desktop& desktop;
   LocalFileScope& scope;
+  const StartFolder& start;
 };
 
 // A command's answer body: JSON text, or raw bytes for readBytes.

@@ -201,7 +201,8 @@ async function startDriverServer(env) {
   }
 }
 
-export async function startApp({ home = makeHome(), binary = process.env.PIXLORE_BINARY } = {}) {
+// `args` follow the test build's own argument on the program's command line.
+export async function startApp({ home = makeHome(), binary = process.env.PIXLORE_BINARY, args = [] } = {}) {
   if (!binary) throw new Error('PIXLORE_BINARY must name the test build of pixlore');
   const xvfb = await startXvfb();
   const env = { ...process.env, ...homeEnv(home), DISPLAY: xvfb.display };
@@ -217,7 +218,7 @@ export async function startApp({ home = makeHome(), binary = process.env.PIXLORE
       .usingServer(`http://127.0.0.1:${server.port}`)
       .withCapabilities({
         browserName: APP_NAME,
-        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       })
       .build();
   } catch (error) {

@@ -17,6 +17,7 @@ describe('bridge to the host', () => {
     ['copyFileTo', () => bridgeHost.copyFileTo('/a', '/b'), 'copyFileTo', { source: '/a', target: '/b' }, 'null', undefined],
     ['pickFolder', () => bridgeHost.pickFolder('/d'), 'pickFolder', { defaultPath: '/d' }, 'null', null],
     ['getDocumentsFolder', () => bridgeHost.getDocumentsFolder(), 'getDocumentsFolder', {}, '"/home/u"', '/home/u'],
+    ['getStartFolder', () => bridgeHost.getStartFolder(), 'getStartFolder', {}, '{"path":"/p"}', { path: '/p' }],
   ])('%s', async (_, run, command, args, body, result) => {
     const fetch = answer(body);
     await expect(run()).resolves.toEqual(result);

@@ -1,6 +1,6 @@
 // An in-memory host for the page's unit tests: folders and files, a log of every call,
 // calls made to fail, and writes that wait until the test completes them, in any order.
-import { installHost, type FolderEntry, type HostBackend } from 'library/host';
+import { installHost, type FolderEntry, type HostBackend, type StartFolder } from 'library/host';
 
 type Command = keyof HostBackend;
 
@@ -40,6 +40,7 @@ export class FakeHost implements HostBackend {
   documentsFolder = '/home/user/Documents';
   osType = 'Linux';
   pickedFolder: string | null = null;
+  startFolder: StartFolder | null = null;
   private failures: FailureRule[] = [];
 
   folder(path: string): this {
@@ -174,6 +175,11 @@ export class FakeHost implements HostBackend {
   async getDocumentsFolder(): Promise<string> {
     await this.enter('getDocumentsFolder', []);
     return this.documentsFolder;
+  }
+
+  async getStartFolder(): Promise<StartFolder | null> {
+    await this.enter('getStartFolder', []);
+    return this.startFolder;
   }
 
   async getName(): Promise<string> {

@@ -3,6 +3,8 @@ import { createPinia, setActivePinia } from 'pinia';
 import { usePhotosStore, type PhotosStore } from 'library/store';
 import { readPhotoDir } from 'library/photoFolder';
 import { readTagFile } from 'library/tagFile';
+import { openStartFolder } from 'library/startFolder';
+import { onNotice, type Notice } from 'library/notices';
 import type { FolderEntry } from 'library/host';
 import { FakeHost, installFakeHost, settle } from './fakeHost';
 
@@ -189,5 +191,33 @@ describe('readTagFile', () => {
     host.folder(DIR);
     if (contents !== undefined) host.file(`${DIR}/.pixlore`, contents);
     expect(await readTagFile(DIR)).toEqual(expected);
+  });
+});
+
+describe('the folder named on the command line', () => {
+  it('opens as if picked, and leaves its tag file as it is', async () => {
+    host.photoFolder(DIR, ['a.jpg', 'b.jpg']).file(`${DIR}/.pixlore`, '[{"name":"a.jpg","tags":["x"]}]');
+    host.startFolder = { path: DIR };
+    await openStartFolder(store.loadPhotos);
+    await settle();
+    expect(store.state.dir).toBe(DIR);
+    expect(labels(store).map((p) => p.tags)).toEqual([['x'], []]);
+    expect(host.callsOf('writeText')).toEqual([]);
+  });
+
+  it.each<[string, (h: FakeHost) => void, Notice[]]>([
+    ['a name that is not a readable folder is told', (h) => void (h.startFolder = { given: 'a.jpg', problem: 'it is not a folder' }), [{ kind: 'startFolderRefused', given: 'a.jpg', problem: 'it is not a folder' }]],
+    ['no name: nothing', () => {}, []],
+    ['a failed question: nothing', (h) => h.fail('getStartFolder'), []],
+  ])('%s, and the library stays empty', async (_, arrange, expected) => {
+    arrange(host);
+    const notices: Notice[] = [];
+    const off = onNotice((notice) => notices.push(notice));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await openStartFolder(store.loadPhotos);
+    off();
+    expect(notices).toEqual(expected);
+    expect(store.state.dir).toBeNull();
+    expect(host.callsOf('listFolder')).toEqual([]);
   });
 });

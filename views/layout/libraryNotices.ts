@@ -27,6 +27,14 @@ export function noticeNotification(notice: Notice): QNotifyCreateOptions {
       actions: [{ icon: 'close', color: 'white', round: true }],
     };
   }
+  if (notice.kind === 'startFolderRefused') {
+    return {
+      type: 'negative',
+      message: `Cannot open "${notice.given}": ${notice.problem}. Choose a folder with "Open photos".`,
+      timeout: 10000,
+      actions: [{ icon: 'close', color: 'white', round: true }],
+    };
+  }
   if (notice.kind === 'tagFileSaveFailed') {
     return {
       type: 'negative',

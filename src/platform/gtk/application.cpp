@@ -4,6 +4,7 @@
 
 #include "core/bridge.hpp"
 #include "core/local_file_scope.hpp"
+#include "core/start_folder.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/file_drops.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
@@ -45,13 +46,25 @@ void setWindowIcon(GtkWindow* window) {
   }
 }
 
+StartFolder startFolder(std::span<char* const> args) {
+  g_autofree char* working = g_get_current_dir();
+  return startFolderFrom(args, working);
+}
+
+// A folder that can be opened is granted before the page starts, as if it had been picked.
+StartFolder grantedStartFolder(std::span<char* const> args, LocalFileScope& scope) {
+  StartFolder start = startFolder(args);
+  if (start.path) scope.grantFolder(*start.path);
+  return start;
+}
+
 class Application {
  public:
   Application(const AppConfig& config, std::span<char* const> args)
       : config_(config),
         automated_(gtk::automation::requested(args)),
         desktop_(kFolderDialogTitle),
-        bridge_(config.info, desktop_, scope_),
+        bridge_(config.info, desktop_, scope_, grantedStartFolder(args, scope_)),
         services_{kPageScheme, config.info.pageOrigin, config.storedPolicy, config.files, &bridge_,
                   &scope_},
         thumbnails_(scope_, config.info.pageOrigin, kThumbnailCacheBytes, 0,
