@@ -10,6 +10,7 @@ import * as labelling from './labelling';
 import * as loading from './loading';
 import { COLOR_PALETTE, EMOJI_PALETTE, getEmojiCode } from './palettes';
 import { saveOnChange } from './saveOnChange';
+import * as sidecars from './sidecars';
 import * as selection from './selection';
 import * as settings from './settingsState';
 import { defaultSettings, emptyFilter, type LibraryState, type Photo } from './types';
@@ -49,6 +50,10 @@ export const usePhotosStore = defineStore('photos', () => {
   const removeTagFromPhoto = (name: string, tag: string) => labelling.removeTagFromPhoto(state.photos, name, tag);
   const undo = () => history.undo(state.photos, replaceKnownTags);
   const redo = () => history.redo(state.photos, replaceKnownTags);
+
+  // ---- XMP sidecars of the shown photos ----
+  const writeSidecars = () => sidecars.writeSidecars(state.dir, filteredPhotos.value);
+  const importSidecars = () => sidecars.importSidecars(state, knownTags, filteredPhotos.value);
 
   // ---- filter ----
   const addFilterTag = (tag: string) => addFilterValue(state.filter, 'tags', tag);
@@ -102,6 +107,8 @@ export const usePhotosStore = defineStore('photos', () => {
     removeTagFromPhoto,
     undo,
     redo,
+    writeSidecars,
+    importSidecars,
     addFilterTag,
     removeFilterTag,
     addFilterColor,
