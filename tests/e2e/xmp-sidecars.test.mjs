@@ -92,7 +92,8 @@ test('written sidecars read back in exiftool as our labels, and a copy without t
   copy = makeTempDir('pixlore-copy-');
   for (const name of readdirSync(folder)) if (name !== '.pixlore') copyFileSync(path.join(folder, name), path.join(copy, name));
   await openFolder(app, copy, 3);
-  assert.equal(readTagFile(copy), null);
+  // Opened over a folder with photos, the copy may already hold a tag file: without labels.
+  assert.deepEqual(readTagFile(copy)?.files ?? [], []);
   await chooseXmpAction('Import XMP sidecars');
   await waitForNotification(app, 'XMP sidecars: 3 sidecars read, 3 photos labelled (4 tags, 3 colours, 1 emoji added)');
   const imported = await waitForTagFile(copy, (document) => document?.files?.length === 3, 'labels for the three photos');
