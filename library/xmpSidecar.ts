@@ -481,6 +481,8 @@ export function mergeSidecar(existing: string | null, labels: SidecarLabels): { 
     else element.appendChild(packet.doc.createTextNode(property.value));
   }
 
+  // Nothing of ours to change: the sidecar stays as it is.
+  if (existing !== null && edit.touched.size === 0) return { text: existing, changed: false };
   const wanted: SidecarReading = { keywords: keywords.filter((k) => k !== ''), label, emoji: labels.emoji };
   const serialized = edit.serialized();
   // The text copied from the source must parse to exactly the edited document, else the
