@@ -438,6 +438,16 @@ interface Property {
 
 /** The sidecar's new text: `existing` (null for a new sidecar) with the labels merged in. */
 export function mergeSidecar(existing: string | null, labels: SidecarLabels): { text: string; changed: boolean } | Refusal {
+  try {
+    return merge(existing, labels);
+  } catch (err) {
+    // Writing walks the tree by recursion: a sidecar nested thousands deep is no photo's.
+    if (err instanceof RangeError) return { reason: 'its elements are nested too deeply' };
+    throw err;
+  }
+}
+
+function merge(existing: string | null, labels: SidecarLabels): { text: string; changed: boolean } | Refusal {
   const packet = parsePacket(existing ?? EMPTY_SIDECAR);
   if ('reason' in packet) return packet;
   const edit = new Edit(packet);

@@ -121,6 +121,13 @@ describe('reading a sidecar', () => {
     expect(mergeSidecar(text, labels(['a'], 'Red'))).toEqual({ reason: expect.stringMatching(reason) });
   });
 
+  it('reads a sidecar nested too deeply to merge, and refuses to merge into it', () => {
+    const depth = 50_000;
+    const text = `<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description>${'<a>'.repeat(depth)}${'</a>'.repeat(depth)}</rdf:Description></rdf:RDF></x:xmpmeta>`;
+    expect(readSidecar(text)).toEqual({ keywords: [], label: null, emoji: null });
+    expect(mergeSidecar(text, labels(['a']))).toEqual({ reason: 'its elements are nested too deeply' });
+  }, 30000);
+
   it('names our five colours in palette order, and finds them in any case', () => {
     expect(['f44336', 'ff9800', 'ffeb3b', 'cddc39', '4caf50', '123456', null].map(colorLabelName)).toEqual(['Red', 'Orange', 'Yellow', 'Lime', 'Green', null, null]);
     expect(['red', ' GREEN ', 'Lime', 'Purple', 'Blue', 'Select', ''].map(colorOfLabel)).toEqual(['f44336', '4caf50', 'cddc39', null, null, null, null]);
