@@ -83,7 +83,7 @@ class Application {
                        static_cast<Application*>(self)->activate(app);
                      }),
                      this);
-    // The program takes no arguments: GApplication never sees the command line.
+    // GApplication never sees the command line: its one argument, a folder, is read above.
     const int status = g_application_run(G_APPLICATION(app.get()), 0, nullptr);
     if (failure_) std::rethrow_exception(failure_);
     return status;

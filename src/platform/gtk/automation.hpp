@@ -7,7 +7,7 @@
 #include "core/app_info.hpp"
 
 // WebDriver automation of the main window. Only the test build offers it (CMake option
-// PIXLORE_AUTOMATION picks automation_on.cpp); the released program takes no arguments.
+// PIXLORE_AUTOMATION picks automation_on.cpp); the released program takes only a folder.
 namespace pixlore::gtk::automation {
 
 // Whether this start was asked to be driven by WebDriver ("--automation").
