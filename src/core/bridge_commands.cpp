@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/host_services.hpp"
+#include "core/path_text.hpp"
 #include "core/utf8.hpp"
 
 namespace pixlore {
@@ -67,42 +68,42 @@ std::string listingJson(const std::vector<FolderEntry>& entries) {
   return out;
 }
 
-Result<CommandAnswer> doListFolder(const json& args, const CommandContext&) {
+Result<CommandAnswer> doListFolder(const json& args, const CommandContext& context) {
   Result<std::string> path = stringArg(args, "path");
   if (!path) return std::unexpected(path.error());
-  Result<std::vector<FolderEntry>> entries = listFolder(*path);
+  Result<std::vector<FolderEntry>> entries = listFolder(context.scope, *path);
   if (!entries) return std::unexpected(entries.error());
   return CommandAnswer{listingJson(*entries)};
 }
 
-Result<CommandAnswer> doReadText(const json& args, const CommandContext&) {
+Result<CommandAnswer> doReadText(const json& args, const CommandContext& context) {
   Result<std::string> path = stringArg(args, "path");
   if (!path) return std::unexpected(path.error());
-  return jsonAnswer(readText(*path));
+  return jsonAnswer(readText(context.scope, *path));
 }
 
-Result<CommandAnswer> doReadBytes(const json& args, const CommandContext&) {
+Result<CommandAnswer> doReadBytes(const json& args, const CommandContext& context) {
   Result<std::string> path = stringArg(args, "path");
   if (!path) return std::unexpected(path.error());
-  Result<std::string> bytes = readBytes(*path);
+  Result<std::string> bytes = readBytes(context.scope, *path);
   if (!bytes) return std::unexpected(bytes.error());
   return CommandAnswer{std::move(*bytes), "application/octet-stream"};
 }
 
-Result<CommandAnswer> doWriteText(const json& args, const CommandContext&) {
+Result<CommandAnswer> doWriteText(const json& args, const CommandContext& context) {
   Result<std::string> path = stringArg(args, "path");
   if (!path) return std::unexpected(path.error());
   Result<std::string> contents = stringArg(args, "contents");
   if (!contents) return std::unexpected(contents.error());
-  return jsonAnswer(writeText(*path, *contents));
+  return jsonAnswer(writeText(context.scope, *path, *contents));
 }
 
-Result<CommandAnswer> doCopyFileTo(const json& args, const CommandContext&) {
+Result<CommandAnswer> doCopyFileTo(const json& args, const CommandContext& context) {
   Result<std::string> source = stringArg(args, "source");
   if (!source) return std::unexpected(source.error());
   Result<std::string> target = stringArg(args, "target");
   if (!target) return std::unexpected(target.error());
-  return jsonAnswer(copyFileTo(*source, *target));
+  return jsonAnswer(copyFileTo(context.scope, *source, *target));
 }
 
 Result<CommandAnswer> doPickFolder(const json& args, const CommandContext& context) {
@@ -117,8 +118,10 @@ Result<CommandAnswer> doPickFolder(const json& args, const CommandContext& conte
   Result<std::optional<std::string>> chosen = context.desktop.pickFolder(start);
   if (!chosen) return std::unexpected(chosen.error());
   if (!*chosen) return value(nullptr);
-  // The chosen folder's photos are shown through local-file URLs from now on.
-  context.scope.grantFolder(**chosen);
+  // From now on the file services and local-file URLs reach the folder, through its handle.
+  if (Result<void> granted = context.scope.grantFolder(**chosen); !granted) {
+    return std::unexpected(granted.error());
+  }
   return value(**chosen);
 }
 
@@ -126,7 +129,17 @@ Result<CommandAnswer> doOpenWithDefaultApp(const json& args, const CommandContex
   Result<std::string> path = stringArg(args, "path");
   if (!path) return std::unexpected(path.error());
   if (path->empty()) return fail(ErrorKind::InvalidArgument, "bad arguments: empty \"path\"");
-  return jsonAnswer(context.desktop.openWithDefaultApp(*path));
+  // A granted folder opens in the file manager; a file directly in one opens in the default
+  // application for the image type its content shows, whatever its name says.
+  if (Result<void> ok = checkFilePath(*path); !ok) return std::unexpected(ok.error());
+  Result<ScopedPath> located = context.scope.locate(*path);
+  if (!located) return std::unexpected(located.error());
+  if (located->name.empty()) {
+    return jsonAnswer(context.desktop.openWithDefaultApp(*path, "inode/directory"));
+  }
+  Result<std::string> type = imageTypeOf(context.scope, *path);
+  if (!type) return std::unexpected(type.error());
+  return jsonAnswer(context.desktop.openWithDefaultApp(*path, *type));
 }
 
 Result<CommandAnswer> doGetDocumentsFolder(const json&, const CommandContext& context) {

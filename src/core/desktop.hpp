@@ -13,7 +13,9 @@ class Desktop {
   virtual ~Desktop() = default;
   // The chosen folder's absolute path, or null when the user cancelled.
   virtual Result<std::optional<std::string>> pickFolder(const std::string& startFolder) = 0;
-  virtual Result<void> openWithDefaultApp(const std::string& path) = 0;
+  // Opens the file or folder with the default application for `contentType`.
+  virtual Result<void> openWithDefaultApp(const std::string& path,
+                                          const std::string& contentType) = 0;
   virtual std::string documentsFolder() = 0;
 };
 

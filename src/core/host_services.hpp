@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_system.hpp"
+#include "core/local_file_scope.hpp"
 #include "core/result.hpp"
 
 namespace pixlore {
@@ -13,14 +15,25 @@ struct FolderEntry {
   std::string name;
 };
 
-// File services. Each refuses a path that is relative or holds a ".." component.
-Result<std::vector<FolderEntry>> listFolder(const std::string& folder);
-Result<std::string> readText(const std::string& path);  // strict UTF-8; a leading BOM is kept
-Result<std::string> readBytes(const std::string& path);
+// File services, confined to the scope: a granted folder or a file directly in one. Each
+// refuses (ErrorKind::Refused) a path that is relative, holds a ".." component, lies outside
+// the scope or goes through a symbolic link that leaves its folder or leads nowhere. Only
+// regular files are read.
+Result<std::vector<FolderEntry>> listFolder(const LocalFileScope& scope, const std::string& folder);
+// Strict UTF-8; a leading BOM is kept.
+Result<std::string> readText(const LocalFileScope& scope, const std::string& path);
+Result<std::string> readBytes(const LocalFileScope& scope, const std::string& path);
 // Replaces the file atomically: on failure the old file stays whole.
-Result<void> writeText(const std::string& path, std::string_view contents);
+Result<void> writeText(const LocalFileScope& scope, const std::string& path,
+                       std::string_view contents);
 // Replaces an existing target atomically; a copy onto itself leaves the file as it is.
-Result<void> copyFileTo(const std::string& source, const std::string& target);
+Result<void> copyFileTo(const LocalFileScope& scope, const std::string& source,
+                        const std::string& target);
+// A regular file of the scope opened for reading.
+Result<Handle> openScopedFile(const LocalFileScope& scope, const std::string& path);
+// The image type of a file by its first bytes ("image/jpeg"), or Refused when its content is
+// not an image this program shows.
+Result<std::string> imageTypeOf(const LocalFileScope& scope, const std::string& path);
 
 // Operating-system queries.
 std::string osType();     // "Linux"

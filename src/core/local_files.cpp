@@ -1,7 +1,7 @@
 #include "core/local_files.hpp"
 
 #include "core/content_type.hpp"
-#include "core/file_io.hpp"
+#include "core/host_services.hpp"
 #include "core/path_text.hpp"
 
 namespace pixlore {
@@ -28,8 +28,11 @@ HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scop
   const Result<std::string> path = admittedLocalPath(rawPath, scope);
   if (!path) return pageReadableAnswer(403, pageOrigin);
 
-  Result<std::string> bytes = readWholeFile(*path);
-  if (!bytes) return pageReadableAnswer(404, pageOrigin);
+  // Read through the folder's handle: a link that leaves the folder is refused like a path.
+  Result<std::string> bytes = readBytes(scope, *path);
+  if (!bytes) {
+    return pageReadableAnswer(bytes.error().kind == ErrorKind::Refused ? 403 : 404, pageOrigin);
+  }
   HttpResponse response = pageReadableAnswer(200, pageOrigin);
   response.contentType = contentTypeFor(*path);
   response.headers.emplace_back("Content-Type", response.contentType);

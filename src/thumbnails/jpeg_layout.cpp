@@ -1,6 +1,7 @@
 #include "thumbnails/jpeg_layout.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -26,9 +27,14 @@ std::string MemorySource::read(std::uint64_t offset, std::size_t count) {
 }
 
 Result<FileSource> FileSource::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(ErrorKind::NotFound, path + ": can't be opened");
-  return FileSource(fd);
+  FileSource source(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return fail(ErrorKind::NotFound, path + ": not a regular file");
+  }
+  return source;
 }
 
 FileSource::FileSource(FileSource&& other) noexcept

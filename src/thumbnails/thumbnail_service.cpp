@@ -1,29 +1,21 @@
 #include "thumbnails/thumbnail_service.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 #include <thread>
 
+#include "core/host_services.hpp"
 #include "core/local_files.hpp"
 #include "thumbnails/thumbnail_request.hpp"
 
 namespace pixlore {
 namespace {
 
-std::optional<struct stat> statOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info;
-}
-
 // A thumbnail belongs to one version of the file: a changed file gets a new key.
-std::string cacheKey(const ThumbnailRequest& request, ThumbnailStage stage,
-                     const struct stat& info) {
+std::string cacheKey(const ThumbnailRequest& request, ThumbnailStage stage, const FileFacts& info) {
   return request.path + '\n' + std::to_string(request.size) + '\n' +
-         std::to_string(static_cast<int>(stage)) + '\n' + std::to_string(info.st_size) + '\n' +
-         std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
+         std::to_string(static_cast<int>(stage)) + '\n' + std::to_string(info.size) + '\n' +
+         std::to_string(info.modifiedSeconds) + '.' + std::to_string(info.modifiedNanoseconds);
 }
 
 }  // namespace
@@ -100,8 +92,17 @@ void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
   }
   // The shared folders' sizes: a thumbnail made once serves every tile size up to it.
   if (shared_) request->size = sharedThumbnailSize(request->size).value_or(request->size);
-  const std::optional<struct stat> info = statOf(request->path);
-  if (!info) return answer(pageReadableAnswer(404, pageOrigin_));
+  // Through the folder's handle: a link out of the folder is refused, and a pipe, device or
+  // socket never reaches a worker.
+  Result<FileFacts> info = [&]() -> Result<FileFacts> {
+    Result<Handle> file = openScopedFile(scope_, request->path);
+    if (!file) return std::unexpected(file.error());
+    return factsOf(*file, request->path);
+  }();
+  if (!info) {
+    const bool refused = info.error().kind == ErrorKind::Refused;
+    return answer(pageReadableAnswer(refused ? 403 : 404, pageOrigin_));
+  }
   const std::string decodedKey = cacheKey(*request, ThumbnailStage::Decoded, *info);
   // A decoded thumbnail is a better first answer than the embedded one.
   std::shared_ptr<const Thumbnail> cached = cache_.find(decodedKey);
@@ -114,7 +115,7 @@ void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
 
   // Decoding, and reading a whole file when that is the answer, happen on a worker.
   const ThumbnailStage lane = request->stage;
-  const PhotoVersion version{info->st_mtim.tv_sec, info->st_size};
+  const PhotoVersion version{info->modifiedSeconds, static_cast<std::int64_t>(info->size)};
   workers_.submit(
       lane, [this, request = std::move(*request), raw = std::string(rawPath),
              cached = std::move(cached), decodedKey, version, embeddedKey = std::move(embeddedKey),

@@ -22,15 +22,17 @@ class ScriptedDesktop : public Desktop {
     pickedFrom = startFolder;
     return choice;
   }
-  Result<void> openWithDefaultApp(const std::string& path) override {
+  Result<void> openWithDefaultApp(const std::string& path,
+                                  const std::string& contentType) override {
     opened = path;
+    openedAs = contentType;
     return openResult;
   }
   std::string documentsFolder() override { return "/home/user/Documents"; }
 
   Result<std::optional<std::string>> choice = std::optional<std::string>();
   Result<void> openResult;
-  std::string pickedFrom, opened;
+  std::string pickedFrom, opened, openedAs;
 };
 
 class BridgeTest : public ::testing::Test {
@@ -125,6 +127,8 @@ TEST_F(BridgeTest, QueriesAnswerJsonValues) {
 TEST_F(BridgeTest, FileServicesRoundTrip) {
   writeFile(dir / "photos/a.jpg", "jpeg");
   writeFile(dir / "photos/.pixlore", "\xEF\xBB\xBF{}");
+  ASSERT_TRUE(scope.grantFolder(dir / "photos"));
+  ASSERT_TRUE(scope.grantFolder(dir.path()));
 
   const json listed = jsonOf(post("listFolder", json{{"path", dir / "photos"}}.dump()));
   ASSERT_TRUE(listed.is_array());
@@ -152,6 +156,7 @@ TEST_F(BridgeTest, ReadBytesAnswersRawBytes) {
   std::string bytes;
   for (int i = 0; i < 512; ++i) bytes.push_back(static_cast<char>(i));
   writeFile(dir / "photo.jpg", bytes);
+  ASSERT_TRUE(scope.grantFolder(dir.path()));
   const HttpResponse response = post("readBytes", json{{"path", dir / "photo.jpg"}}.dump());
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.header("Content-Type"), "application/octet-stream");
@@ -161,6 +166,7 @@ TEST_F(BridgeTest, ReadBytesAnswersRawBytes) {
 
 TEST_F(BridgeTest, ServiceFailuresNameCommandPathAndCause) {
   writeFile(dir / "latin1.txt", "caf\xE9");
+  ASSERT_TRUE(scope.grantFolder(dir.path()));
   const struct {
     std::string command;
     json args;
@@ -171,7 +177,8 @@ TEST_F(BridgeTest, ServiceFailuresNameCommandPathAndCause) {
       {"readText", {{"path", dir / "latin1.txt"}}, 400, "UTF-8"},
       {"readBytes", {{"path", dir.path()}}, 500, "Is a directory"},
       {"listFolder", {{"path", dir / "missing"}}, 404, "No such file or directory"},
-      {"writeText", {{"path", dir / "gone/x"}, {"contents", ""}}, 404, "No such file or directory"},
+      {"writeText", {{"path", dir / "gone/x"}, {"contents", ""}}, 403, "outside every folder"},
+      {"readBytes", {{"path", "/etc/hostname"}}, 403, "outside every folder"},
   };
   for (const auto& c : cases) {
     const HttpResponse response = post(c.command, c.args.dump());
@@ -203,16 +210,43 @@ TEST_F(BridgeTest, PickedFolderJoinsTheLocalFileScope) {
   EXPECT_EQ(errorOf(failed), "pickFolder failed: no display");
 }
 
-TEST_F(BridgeTest, OpenWithDefaultAppPassesThePathAndItsFailure) {
-  EXPECT_EQ(jsonOf(post("openWithDefaultApp", "{\"path\":\"/photos/a b.jpg\"}")), nullptr);
-  EXPECT_EQ(desktop.opened, "/photos/a b.jpg");
+TEST_F(BridgeTest, OpenWithDefaultAppGoesByContentAndStaysInTheScope) {
+  writeFile(dir / "photos/a b.jpg", "\xFF\xD8\xFF\xE0 a JPEG");
+  writeFile(dir / "photos/IMG_0042.jpg#.jar", "PK\x03\x04 an archive");
+  writeFile(dir / "photos/drawing.png", "<?xml version=\"1.0\"?>\n<svg xmlns=\"x\"/>");
+  writeFile(dir / "outside.jpg", "\xFF\xD8\xFF\xE0 a JPEG");
+  ASSERT_TRUE(scope.grantFolder(dir / "photos"));
+  const struct {
+    std::string path;
+    int status;
+    std::string type;  // what the desktop was asked to open it as; empty: not asked
+  } cases[] = {
+      {dir / "photos/a b.jpg", 200, "image/jpeg"},
+      {dir / "photos/drawing.png", 200, "image/svg+xml"},
+      {dir / "photos", 200, "inode/directory"},
+      {dir / "photos/IMG_0042.jpg#.jar", 403, ""},
+      {dir / "outside.jpg", 403, ""},
+      {dir.path(), 403, ""},
+      {"photos/a b.jpg", 403, ""},
+      {dir / "photos/missing.jpg", 404, ""},
+  };
+  for (const auto& c : cases) {
+    desktop.opened.clear();
+    desktop.openedAs.clear();
+    const HttpResponse response = post("openWithDefaultApp", json{{"path", c.path}}.dump());
+    EXPECT_EQ(response.status, c.status) << c.path << ": " << response.body;
+    EXPECT_EQ(desktop.openedAs, c.type) << c.path;
+    EXPECT_EQ(desktop.opened, c.type.empty() ? "" : c.path);
+    if (c.status != 200) EXPECT_NE(errorOf(response).find(c.path), std::string::npos);
+  }
 
   desktop.openResult = std::unexpected(
-      Error{ErrorKind::Unsupported, "/x: No application is registered as handling this file"});
-  const HttpResponse failed = post("openWithDefaultApp", "{\"path\":\"/x\"}");
+      Error{ErrorKind::Unsupported, "/x: no application is set to open image/jpeg"});
+  const HttpResponse failed =
+      post("openWithDefaultApp", json{{"path", dir / "photos/a b.jpg"}}.dump());
   EXPECT_EQ(failed.status, 500);
   EXPECT_EQ(errorOf(failed),
-            "openWithDefaultApp failed: /x: No application is registered as handling this file");
+            "openWithDefaultApp failed: /x: no application is set to open image/jpeg");
 }
 
 TEST_F(BridgeTest, ListingCarriesAnyFileNameAsJson) {
@@ -231,6 +265,7 @@ TEST_F(BridgeTest, ListingCarriesAnyFileNameAsJson) {
   for (const auto& c : cases) {
     TempFolder folder;
     writeFile(folder / c.onDisk, "x");
+    ASSERT_TRUE(scope.grantFolder(folder.path()));
     const HttpResponse response = post("listFolder", json{{"path", folder.path()}}.dump());
     ASSERT_EQ(response.status, 200) << c.listed;
     const json listed = jsonOf(response);
@@ -238,6 +273,7 @@ TEST_F(BridgeTest, ListingCarriesAnyFileNameAsJson) {
     EXPECT_EQ(listed[0].at("name"), c.listed);
     EXPECT_EQ(listed[0].at("path"), folder / c.listed);
   }
+  ASSERT_TRUE(scope.grantFolder(dir.path()));
   EXPECT_EQ(jsonOf(post("listFolder", json{{"path", dir.path()}}.dump())), json::array());
 }
 

@@ -38,7 +38,7 @@ class LocalFiles : public ::testing::Test {
     writeFile(root / "photos-2/d.jpg", "in a sibling");
     writeFile(root / "secret.txt", "outside");
     writeFile(root / "photos-notes.jpg", "a sibling file");
-    scope.grantFolder(root / "photos");
+    ASSERT_TRUE(scope.grantFolder(root / "photos"));
   }
   // "/" + the encoded absolute path: the URI path of an asset URL.
   std::string url(const std::string& path) const { return "/" + encodeComponent(path); }
@@ -119,18 +119,23 @@ TEST_F(LocalFiles, ScopeStartsEmptyAndOtherOriginsAreRefused) {
 }
 
 TEST(LocalFileScope, GrantedFolderSpelledWithTrailingSlashOrRoot) {
+  TempFolder dir;
+  const std::string photos = dir / "photos";
+  writeFile(photos + "/a.jpg", "x");
   LocalFileScope scope;
-  scope.grantFolder("/data/photos/");
-  scope.grantFolder("relative/ignored");
-  EXPECT_TRUE(scope.admits("/data/photos"));
-  EXPECT_TRUE(scope.admits("/data/photos/a.jpg"));
-  EXPECT_FALSE(scope.admits("/data/photos/"));
-  EXPECT_FALSE(scope.admits("/data/photos2/a.jpg"));
-  EXPECT_FALSE(scope.admits("/data/photos2.jpg"));
+  EXPECT_TRUE(scope.grantFolder(photos + "/"));
+  EXPECT_FALSE(scope.grantFolder("relative/ignored"));
+  EXPECT_FALSE(scope.grantFolder(dir / "missing"));
+  EXPECT_TRUE(scope.admits(photos));
+  EXPECT_TRUE(scope.admits(photos + "/a.jpg"));
+  EXPECT_FALSE(scope.admits(photos + "/"));
+  EXPECT_FALSE(scope.admits(photos + "2/a.jpg"));
+  EXPECT_FALSE(scope.admits(photos + "2.jpg"));
   EXPECT_FALSE(scope.admits("relative/ignored/a.jpg"));
+  EXPECT_FALSE(scope.admits(dir / "missing/a.jpg"));
 
   LocalFileScope root;
-  root.grantFolder("/");
+  EXPECT_TRUE(root.grantFolder("/"));
   EXPECT_TRUE(root.admits("/a.jpg"));
   EXPECT_FALSE(root.admits("/etc/passwd"));
 }

@@ -325,30 +325,34 @@ TEST(EmbeddedThumbnail, OutsideThePayloadIsRejected) {
 }
 
 TEST(ThumbnailRequest, ChecksTheScopeLikeLocalFiles) {
+  TempFolder folder;
   LocalFileScope scope;
-  scope.grantFolder("/photos/trip");
+  ASSERT_TRUE(scope.grantFolder(folder.path()));
+  // The granted folder's path as the page encodes it, "/" included.
+  std::string trip;
+  for (const char c : folder.path()) trip += c == '/' ? std::string("%2F") : std::string(1, c);
   struct Case {
-    const char* rawPath;
-    const char* query;
+    std::string rawPath;
+    std::string query;
     std::optional<ErrorKind> error;
   };
   const Case cases[] = {
-      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=256&stage=1", std::nullopt},
-      {"/%2Fphotos%2Ftrip%2Fa.jpg", "stage=2&size=4096", std::nullopt},
-      {"/%2Fphotos%2Ftrip%2F..%2Fsecret.jpg", "size=256", ErrorKind::Refused},
-      {"/%2Fphotos%2Ftrip%2F%2e%2e%2Fsecret.jpg", "size=256", ErrorKind::Refused},
-      {"/%2Fphotos%2Ftrip%2F%252e%252e%2Fsecret.jpg", "size=256", ErrorKind::Refused},
-      {"/%2Fphotos%2Ftrip-2%2Fa.jpg", "size=256", ErrorKind::Refused},
-      {"/%2Fphotos%2Ftrip%2Fsub%2Fa.jpg", "size=256", ErrorKind::Refused},
+      {"/" + trip + "%2Fa.jpg", "size=256&stage=1", std::nullopt},
+      {"/" + trip + "%2Fa.jpg", "stage=2&size=4096", std::nullopt},
+      {"/" + trip + "%2F..%2Fsecret.jpg", "size=256", ErrorKind::Refused},
+      {"/" + trip + "%2F%2e%2e%2Fsecret.jpg", "size=256", ErrorKind::Refused},
+      {"/" + trip + "%2F%252e%252e%2Fsecret.jpg", "size=256", ErrorKind::Refused},
+      {"/" + trip + "-2%2Fa.jpg", "size=256", ErrorKind::Refused},
+      {"/" + trip + "%2Fsub%2Fa.jpg", "size=256", ErrorKind::Refused},
       {"/%2Fetc%2Fpasswd", "size=256", ErrorKind::Refused},
-      {"/%2Fphotos%2Ftrip%2Fa.jpg%00", "size=256", ErrorKind::Refused},
-      {"/%2Fphotos%2Ftrip%2Fa%", "size=256", ErrorKind::Refused},
-      {"/photos/trip/a.jpg", "size=256", ErrorKind::Refused},
-      {"/%2Fphotos%2Ftrip%2Fa.jpg", "", ErrorKind::InvalidArgument},
-      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=0", ErrorKind::InvalidArgument},
-      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=4097", ErrorKind::InvalidArgument},
-      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=12px", ErrorKind::InvalidArgument},
-      {"/%2Fphotos%2Ftrip%2Fa.jpg", "size=256&stage=3", ErrorKind::InvalidArgument},
+      {"/" + trip + "%2Fa.jpg%00", "size=256", ErrorKind::Refused},
+      {"/" + trip + "%2Fa%", "size=256", ErrorKind::Refused},
+      {folder.path() + "/a.jpg", "size=256", ErrorKind::Refused},
+      {"/" + trip + "%2Fa.jpg", "", ErrorKind::InvalidArgument},
+      {"/" + trip + "%2Fa.jpg", "size=0", ErrorKind::InvalidArgument},
+      {"/" + trip + "%2Fa.jpg", "size=4097", ErrorKind::InvalidArgument},
+      {"/" + trip + "%2Fa.jpg", "size=12px", ErrorKind::InvalidArgument},
+      {"/" + trip + "%2Fa.jpg", "size=256&stage=3", ErrorKind::InvalidArgument},
   };
   for (const Case& c : cases) {
     const Result<ThumbnailRequest> request = parseThumbnailRequest(c.rawPath, c.query, scope);
@@ -357,7 +361,7 @@ TEST(ThumbnailRequest, ChecksTheScopeLikeLocalFiles) {
       EXPECT_EQ(request.error().kind, *c.error) << c.rawPath << "?" << c.query;
     } else {
       ASSERT_TRUE(request) << c.rawPath << "?" << c.query;
-      EXPECT_EQ(request->path, "/photos/trip/a.jpg");
+      EXPECT_EQ(request->path, folder.path() + "/a.jpg");
     }
   }
   EXPECT_EQ(queryOf("thumb://localhost/%2Fa.jpg?size=128&stage=2#x"), "size=128&stage=2");

@@ -76,16 +76,20 @@ PickResult GtkDesktop::pickFolder(const std::string& startFolder) {
   return answer.get();
 }
 
-Result<void> GtkDesktop::openWithDefaultApp(const std::string& path) {
+Result<void> GtkDesktop::openWithDefaultApp(const std::string& path,
+                                            const std::string& contentType) {
+  // The handler is chosen by the type the core found, never by the file's name.
+  g_autoptr(GAppInfo) app = g_app_info_get_default_for_type(contentType.c_str(), FALSE);
+  if (!app) {
+    return fail(ErrorKind::Unsupported, path + ": no application is set to open " + contentType);
+  }
   // The page's text names a file; it never becomes a URI of its own.
   g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
-  g_autofree char* uri = g_file_get_uri(file);
+  GList files{file, nullptr, nullptr};
   g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    return fail(error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_SUPPORTED
-                    ? ErrorKind::Unsupported
-                    : ErrorKind::Io,
-                error ? error->message : "the default application could not be started");
+  if (!g_app_info_launch(app, &files, nullptr, &error)) {
+    return fail(ErrorKind::Io,
+                path + ": " + (error ? error->message : "the default application could not start"));
   }
   return {};
 }

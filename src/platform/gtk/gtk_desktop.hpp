@@ -19,7 +19,7 @@ class GtkDesktop final : public Desktop {
   void setParentWindow(GtkWindow* window);
 
   Result<std::optional<std::string>> pickFolder(const std::string& startFolder) override;
-  Result<void> openWithDefaultApp(const std::string& path) override;
+  Result<void> openWithDefaultApp(const std::string& path, const std::string& contentType) override;
   std::string documentsFolder() override;
 
  private:
