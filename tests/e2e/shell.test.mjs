@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -222,14 +222,20 @@ describe('opening a path with its default application', () => {
   let home;
   let app;
   let files;
+  let photos;
+  let marker;
   before(async () => {
     home = makeHome();
     files = makeTempDir('pixlore-open-');
-    // A handler of our own for text files: it writes the path it was given into a marker file.
+    photos = path.join(files, 'photos');
+    mkdirSync(photos);
+    marker = path.join(files, 'opened-with');
+    // A handler of our own for JPEG photos and folders: it writes the path it was given into a
+    // marker file. Nothing handles archives, so a wrong choice would show as no marker at all.
     const applications = path.join(home, 'data', 'applications');
     mkdirSync(applications, { recursive: true });
     const opener = path.join(home, 'opener.sh');
-    writeFileSync(opener, `#!/bin/sh\nprintf '%s' "$1" > '${path.join(files, 'opened-with')}'\n`, { mode: 0o755 });
+    writeFileSync(opener, `#!/bin/sh\nprintf '%s' "$1" > '${marker}'\n`, { mode: 0o755 });
     writeFileSync(
       path.join(applications, 'pixlore-test-opener.desktop'),
       [
@@ -237,13 +243,13 @@ describe('opening a path with its default application', () => {
         'Type=Application',
         'Name=Pixlore test opener',
         `Exec=${opener} %f`,
-        'MimeType=text/plain;',
+        'MimeType=image/jpeg;inode/directory;',
         '',
       ].join('\n'),
     );
     writeFileSync(
       path.join(home, 'config', 'mimeapps.list'),
-      '[Default Applications]\ntext/plain=pixlore-test-opener.desktop\n',
+      '[Default Applications]\nimage/jpeg=pixlore-test-opener.desktop\ninode/directory=pixlore-test-opener.desktop\n',
     );
     app = await startApp({ home });
     await app.waitForPage();
@@ -253,15 +259,41 @@ describe('opening a path with its default application', () => {
     for (const dir of [home, files]) if (dir) removeDir(dir);
   });
 
-  test('hands the file itself to the handler, whatever characters its name holds', async () => {
-    const file = path.join(files, 'über notes #1 %41?.txt');
-    writeFileSync(file, 'text');
-    const answer = await app.hostCall('openWithDefaultApp', { path: file });
-    assert.equal(answer.status, 200, JSON.stringify(answer));
-    const marker = path.join(files, 'opened-with');
+  async function openedPath() {
     const deadline = Date.now() + 10000;
     while (!existsSync(marker) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-    assert.equal(readFileSync(marker, 'utf8'), file);
+    const opened = readFileSync(marker, 'utf8');
+    rmSync(marker);
+    return opened;
+  }
+
+  test('hands a photo of the picked folder to the handler of its content, whatever its name holds', async () => {
+    const photo = path.join(photos, 'über notes #1 %41?.jpg');
+    await makeImage(photo);
+    writeFileSync(path.join(photos, 'IMG_0042.jpg#.jar'), Buffer.from('504b0304140000000800', 'hex'));
+    const outside = path.join(files, 'outside.jpg');
+    await makeImage(outside);
+
+    // Nothing is opened before the folder is picked.
+    assert.equal((await app.hostCall('openWithDefaultApp', { path: photo })).status, 403);
+    const picked = app.startHostCall('pickFolder', { defaultPath: files });
+    await app.chooseFolderInDialog(photos);
+    assert.equal((await picked).status, 200);
+
+    const answer = await app.hostCall('openWithDefaultApp', { path: photo });
+    assert.equal(answer.status, 200, JSON.stringify(answer));
+    assert.equal(await openedPath(), photo);
+    const folder = await app.hostCall('openWithDefaultApp', { path: photos });
+    assert.equal(folder.status, 200, JSON.stringify(folder));
+    assert.equal(await openedPath(), photos);
+
+    for (const refused of [path.join(photos, 'IMG_0042.jpg#.jar'), outside, files, 'photos']) {
+      const refusal = await app.hostCall('openWithDefaultApp', { path: refused });
+      assert.equal(refusal.status, 403, `${refused}: ${JSON.stringify(refusal)}`);
+      assert.match(refusal.json.error, /^openWithDefaultApp failed: /);
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(existsSync(marker), false);
   });
 });
 
