@@ -27,7 +27,7 @@ class NoDesktop : public Desktop {
   Result<std::optional<std::string>> pickFolder(const std::string&) override {
     return std::optional<std::string>();
   }
-  Result<void> openWithDefaultApp(const std::string&) override { return {}; }
+  Result<void> openWithDefaultApp(const std::string&, const std::string&) override { return {}; }
   std::string documentsFolder() override { return "/"; }
 };
 
@@ -73,7 +73,7 @@ int main() {
 
   NoDesktop desktop;
   LocalFileScope scope;
-  scope.grantFolder(folder);
+  if (!scope.grantFolder(folder)) return 1;
   const AppInfo info{"Pixlore", "0.3.1", "org.pixlore.Pixlore", "pixlore://localhost"};
   const Bridge bridge(info, desktop, scope);
 

@@ -297,10 +297,11 @@ async function smallRows(count, { labels }) {
   try {
     await app.waitForPage();
     await waitForMainWindow(app);
+    const open = await openWatched(app, folder);
+    // Timed once the folder is picked: the file services reach only picked folders.
     const listed = Date.now();
     await app.hostCall('listFolder', { path: folder });
     const listing = Date.now() - listed;
-    const open = await openWatched(app, folder);
     row(`${count} small photos: the first screen laid out (listing alone: ${ms(listing)})`, ms(open.laidOut), 'at once, under 500 ms', open.laidOut < 500);
     const scroll = await app.driver.executeAsyncScript(SCROLL_THROUGH, 300);
     row(

@@ -196,6 +196,10 @@ try {
     `per call over 5 x 1,000 (${perCall.map((v) => v.toFixed(3)).join(', ')}; goal < 1 ms)`);
 
   for (let i = 0; i < 10000; i++) closeSync(openSync(path.join(many, `photo-${String(i).padStart(5, '0')}.jpg`), 'w'));
+  // The file services reach only folders the user picked.
+  const pickedMany = app.startHostCall('pickFolder', { defaultPath: path.dirname(many) });
+  await app.chooseFolderInDialog(many);
+  if ((await pickedMany).json !== many) throw new Error('the folder dialog did not answer the folder');
   const listed = check(await listFolderRuns(app, many, 7));
   if (listed.some(([, n]) => n !== 10000)) throw new Error('listFolder missed entries');
   console.log(`listFolder of 10,000 entries, page to page: median ${fmt(median(listed.map(([ms]) => ms)))} ` +
@@ -204,14 +208,14 @@ try {
   const file = path.join(big, 'large.jpg');
   writeFileSync(file, randomBytes(13 * 1024 * 1024));
   const MB = 13 * 1024 * 1024 / 1e6;
+  const picked = app.startHostCall('pickFolder', { defaultPath: path.dirname(big) });
+  await app.chooseFolderInDialog(big);
+  if ((await picked).json !== big) throw new Error('the folder dialog did not answer the folder');
   const viaBridge = check(await timedFetches(app, 'ipc://localhost/readBytes',
     { method: 'POST', body: JSON.stringify({ path: file }) }, 5));
   const bridgeMs = median(viaBridge.map(([ms]) => ms));
   console.log(`13 MB through readBytes: median ${fmt(bridgeMs)} = ${(MB / (bridgeMs / 1000)).toFixed(1)} MB/s`);
 
-  const picked = app.startHostCall('pickFolder', { defaultPath: path.dirname(big) });
-  await app.chooseFolderInDialog(big);
-  if ((await picked).json !== big) throw new Error('the folder dialog did not answer the folder');
   const viaAsset = check(await timedFetches(app, assetUrl(file), {}, 5));
   const assetMs = median(viaAsset.map(([ms]) => ms));
   console.log(`13 MB through an asset URL: median ${fmt(assetMs)} = ${(MB / (assetMs / 1000)).toFixed(1)} MB/s`);

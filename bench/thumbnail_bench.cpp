@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
   // The whole folder through the service, as the window asks: every stage 1, then every stage 2.
   pixlore::LocalFileScope scope;
-  scope.grantFolder(folder);
+  if (!scope.grantFolder(folder)) return 1;
   for (const pixlore::ThumbnailStage stage :
        {pixlore::ThumbnailStage::Embedded, pixlore::ThumbnailStage::Decoded}) {
     pixlore::ThumbnailService service(scope, "pixlore://localhost");
