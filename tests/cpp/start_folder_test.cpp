@@ -108,7 +108,7 @@ class NoDesktop : public Desktop {
   Result<std::optional<std::string>> pickFolder(const std::string&) override {
     return std::optional<std::string>();
   }
-  Result<void> openWithDefaultApp(const std::string&) override { return {}; }
+  Result<void> openWithDefaultApp(const std::string&, const std::string&) override { return {}; }
   std::string documentsFolder() override { return "/"; }
 };
 

@@ -54,7 +54,10 @@ StartFolder startFolder(std::span<char* const> args) {
 // A folder that can be opened is granted before the page starts, as if it had been picked.
 StartFolder grantedStartFolder(std::span<char* const> args, LocalFileScope& scope) {
   StartFolder start = startFolder(args);
-  if (start.path) scope.grantFolder(*start.path);
+  if (start.path && !scope.grantFolder(*start.path)) {
+    start.path.reset();
+    start.problem = "it cannot be opened";
+  }
   return start;
 }
 
