@@ -3,6 +3,7 @@ import vue from '@vitejs/plugin-vue';
 import { quasar, transformAssetUrls } from '@quasar/vite-plugin';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
+import identity from './identity.json' with { type: 'json' };
 
 const root = path.dirname(new URL(import.meta.url).pathname);
 
@@ -20,18 +21,24 @@ function leafletImages(): Plugin {
   };
 }
 
+// The entry page's %APP_NAME% placeholders: the name comes from identity.json.
+function appName(): Plugin {
+  return { name: 'pixlore-app-name', transformIndexHtml: (html) => html.replaceAll('%APP_NAME%', identity.name) };
+}
+
 export default defineConfig({
   root: path.join(root, 'assets'),
   base: './',
   publicDir: path.join(root, 'assets/public'),
-  plugins: [vue({ template: { transformAssetUrls } }), quasar({ sassVariables: path.join(root, 'assets/quasar-variables.sass') }), leafletImages()],
+  plugins: [vue({ template: { transformAssetUrls } }), quasar({ sassVariables: path.join(root, 'assets/quasar-variables.sass') }), leafletImages(), appName()],
   resolve: {
     alias: {
       library: path.join(root, 'library'),
       views: path.join(root, 'views'),
     },
   },
-  server: { port: 9000, strictPort: true },
+  server: { port: identity.devServerPort, strictPort: true },
+  preview: { port: identity.devServerPort, strictPort: true },
   // Web workers (the metadata parser) ship as module scripts, named like the page's own.
   worker: {
     format: 'es',

@@ -6,26 +6,29 @@
 
 #include "core/embedded_site.hpp"
 #include "core/semver.hpp"
+#include "identity.hpp"
 #include "platform/platform.hpp"
 
 namespace {
 
 // Set by the build: PIXLORE_DEV_SERVER loads the page from Vite's server instead.
 constexpr bool kUseDevServer = PIXLORE_DEV_SERVER;
-constexpr const char* kDevServerOrigin = "http://localhost:9000";
 
 pixlore::AppConfig makeConfig() {
-  const std::string version = "0.3.1";
+  namespace identity = pixlore::identity;
+  const std::string version(identity::kVersion);
   if (auto parsed = pixlore::parseSemVer(version); !parsed) {
     throw std::runtime_error("invalid version \"" + version + "\": " + parsed.error().message);
   }
+  const std::string_view origin =
+      kUseDevServer ? identity::kDevServerOrigin : identity::kPageOrigin;
   pixlore::AppConfig config;
-  config.info = {"Pixlore", version, "org.pixlore.Pixlore",
-                 kUseDevServer ? kDevServerOrigin : "pixlore://localhost"};
-  config.window = {"main", "Pixlore", 800, 600, true};
+  config.info = {std::string(identity::kName), version, std::string(identity::kAppId),
+                 std::string(origin)};
+  config.window = {"main", std::string(identity::kName), 800, 600, true};
   config.storedPolicy = std::string(pixlore::kStoredPolicy);
   config.files = pixlore::embeddedFiles();
-  if (kUseDevServer) config.devServerUrl = std::string(kDevServerOrigin) + "/";
+  if (kUseDevServer) config.devServerUrl = std::string(origin) + "/";
   return config;
 }
 
@@ -36,7 +39,8 @@ int main(int argc, char** argv) {
     const pixlore::AppConfig config = makeConfig();
     return pixlore::runApplication(config, std::span<char* const>(argv + 1, argv + argc));
   } catch (const std::exception& error) {
-    std::cerr << "Pixlore: running the application failed: " << error.what() << '\n';
+    std::cerr << pixlore::identity::kName << ": running the application failed: " << error.what()
+              << '\n';
     return 1;
   }
 }

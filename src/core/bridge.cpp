@@ -41,8 +41,7 @@ HttpResponse Bridge::handle(const BridgeRequest& request) const {
     HttpResponse response;
     response.status = status;
     response.contentType = contentType;
-    response.headers = {{"Access-Control-Allow-Origin", info_.pageOrigin},
-                        {"Content-Type", response.contentType}};
+    response.headers = {{"Access-Control-Allow-Origin", info_.pageOrigin}};
     response.body = std::move(body);
     return response;
   };

@@ -114,7 +114,6 @@ HttpResponse serveEmbedded(std::string_view rawPath, std::span<const EmbeddedFil
   if (file->path.ends_with(".html")) {
     std::vector<std::string> hashes(injectedHashes.begin(), injectedHashes.end());
     hashes.insert(hashes.end(), file->scriptHashes.begin(), file->scriptHashes.end());
-    response.headers.emplace_back("Content-Type", response.contentType);
     response.headers.emplace_back("Content-Security-Policy", buildPolicy(storedPolicy, hashes));
   }
   return response;

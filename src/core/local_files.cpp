@@ -35,7 +35,6 @@ HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scop
   }
   HttpResponse response = pageReadableAnswer(200, pageOrigin);
   response.contentType = contentTypeFor(*path);
-  response.headers.emplace_back("Content-Type", response.contentType);
   response.body = std::move(*bytes);
   return response;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/file_io.hpp"
+#include "identity.hpp"
 #include "thumbnails/jpeg_codec.hpp"
 #include "thumbnails/png_facts.hpp"
 
@@ -275,8 +276,8 @@ Result<void> SharedThumbnails::store(const std::string& path, const PhotoVersion
   if (pixbuf == nullptr) return fail(ErrorKind::Unsupported, path + ": thumbnail not decodable");
   const std::optional<std::string> png =
       pngOf(pixbuf, {"tEXt::Thumb::URI", uri, "tEXt::Thumb::MTime", std::to_string(version.mtime),
-                     "tEXt::Thumb::Size", std::to_string(version.size), "tEXt::Software", "Pixlore",
-                     "compression", "3"});
+                     "tEXt::Thumb::Size", std::to_string(version.size), "tEXt::Software",
+                     std::string(identity::kName), "compression", "3"});
   if (!png) return fail(ErrorKind::Io, path + ": thumbnail not encodable");
   return replaceAtomically(folder + "/" + sharedThumbnailName(uri), *png);
 }

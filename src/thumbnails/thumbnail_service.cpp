@@ -36,7 +36,6 @@ HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_v
   } else {
     response = pageReadableAnswer(200, pageOrigin_);
     response.contentType = thumbnail.contentType;
-    response.headers.emplace_back("Content-Type", thumbnail.contentType);
     response.body = thumbnail.body;
   }
   if (response.status == 200 && thumbnail.photoWidth > 0 && thumbnail.photoHeight > 0) {

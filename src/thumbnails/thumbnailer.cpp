@@ -1,10 +1,10 @@
 #include "thumbnails/thumbnailer.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
+#include "core/content_type.hpp"
 #include "core/file_io.hpp"
 #include "thumbnails/exif_facts.hpp"
 #include "thumbnails/jpeg_codec.hpp"
@@ -15,6 +15,7 @@ namespace pixlore {
 namespace {
 
 constexpr std::string_view kJpegType = "image/jpeg";
+constexpr std::string_view kPngType = "image/png";
 // PNG's own limit on a side.
 constexpr int kMaxPhotoSide = 0x7FFFFFFF;
 // Cameras often embed a 4:3 thumbnail of a 3:2 photo, with black bands; differences in
@@ -23,15 +24,11 @@ constexpr double kAspectTolerance = 0.02;
 
 enum class Kind { Jpeg, Png, Other };
 
+// By the name's extension, through the one table of extensions.
 Kind kindOf(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
-    return Kind::Other;
-  }
-  std::string ext(path.substr(dot + 1));
-  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == "jpg" || ext == "jpeg") return Kind::Jpeg;
-  if (ext == "png") return Kind::Png;
+  const std::string_view type = contentTypeFor(path);
+  if (type == kJpegType) return Kind::Jpeg;
+  if (type == kPngType) return Kind::Png;
   return Kind::Other;
 }
 
@@ -160,7 +157,7 @@ Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage st
       Result<ReducedPng> reduced = reducePng(path, longSide);
       if (!reduced) return {};
       Thumbnail made;
-      if (reduced->png) made = Thumbnail{std::move(*reduced->png), "image/png"};
+      if (reduced->png) made = Thumbnail{std::move(*reduced->png), std::string(kPngType)};
       return sized(std::move(made), reduced->width, reduced->height, 1);
     }
     case Kind::Other:

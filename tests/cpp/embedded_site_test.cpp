@@ -100,7 +100,6 @@ TEST(EmbeddedSite, ContentTypesByKindAndPolicyOnPagesOnly) {
     EXPECT_EQ(response.contentType, c.type) << c.request;
     const bool page = c.type.starts_with("text/html");
     EXPECT_EQ(!response.header("Content-Security-Policy").empty(), page) << c.request;
-    if (!response.headers.empty()) EXPECT_EQ(response.header("Content-Type"), c.type);
   }
   EXPECT_EQ(serveEmbedded("/", site.files(), kPolicy, injected).header("Content-Security-Policy"),
             "default-src: 'self'; media-src 'self' asset:; "

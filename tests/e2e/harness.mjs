@@ -32,8 +32,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { Builder } from 'selenium-webdriver';
 
-export const APP_NAME = 'Pixlore';
-export const PAGE_ORIGIN = 'pixlore://localhost';
+// The program's identity, from the file its build reads.
+export const IDENTITY = JSON.parse(readFileSync(new URL('../../identity.json', import.meta.url), 'utf8'));
+export const APP_NAME = IDENTITY.name;
+export const PAGE_ORIGIN = `${IDENTITY.pageScheme}://localhost`;
 export const FOLDER_DIALOG_TITLE = 'Open Folder';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

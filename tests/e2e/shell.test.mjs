@@ -7,6 +7,8 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
+  APP_NAME,
+  IDENTITY,
   assetUrl,
   makeHome,
   makeImage,
@@ -31,7 +33,7 @@ describe('the page in the window', () => {
   });
 
   test('the main window is titled "Pixlore" and opens at 800 x 600', async () => {
-    const id = (await xdotool(app, 'search', '--sync', '--onlyvisible', '--limit', '1', '--name', '^Pixlore$')).trim();
+    const id = (await xdotool(app, 'search', '--sync', '--onlyvisible', '--limit', '1', '--name', `^${APP_NAME}$`)).trim();
     const geometry = await xdotool(app, 'getwindowgeometry', '--shell', id);
     assert.match(geometry, /^WIDTH=800$/m);
     assert.match(geometry, /^HEIGHT=600$/m);
@@ -64,6 +66,51 @@ describe('the page in the window', () => {
     assert.match(result.policy, /(^|; )script-src 'self' 'sha256-[A-Za-z0-9+/=]+'/);
     assert.ok(result.violations.some((d) => d.startsWith('script-src')), JSON.stringify(result));
   });
+
+  test('every embedded file answers fetch() with the content type of its kind', async () => {
+    const answers = await app.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const fontFaces = [...document.styleSheets].flatMap((sheet) =>
+        [...sheet.cssRules].filter((rule) => rule instanceof CSSFontFaceRule).map((rule) => ({ sheet, rule })));
+      const fontUrl = (ext) => {
+        for (const { sheet, rule } of fontFaces) {
+          const found = [...rule.style.getPropertyValue('src').matchAll(/url\\("?([^")]+)"?\\)/g)]
+            .map((m) => m[1]).find((url) => url.split('?')[0].endsWith(ext));
+          if (found) return new URL(found, sheet.href ?? location.href).href;
+        }
+        return null;
+      };
+      const urls = {
+        script: document.querySelector('script[type="module"]').src,
+        style: document.querySelector('link[rel="stylesheet"]').href,
+        woff2: fontUrl('.woff2'),
+        woff: fontUrl('.woff'),
+        ico: new URL('/favicon.ico', location.href).href,
+        png: new URL('/icons/favicon-32x32.png', location.href).href,
+        mapImage: new URL('/img/tiled/marker-icon.png', location.href).href,
+      };
+      Promise.all(Object.entries(urls).map(async ([kind, url]) => {
+        if (!url) return [kind, null];
+        const r = await fetch(url);
+        return [kind, { url, status: r.status, header: r.headers.get('Content-Type'), blob: (await r.blob()).type }];
+      })).then((entries) => done(Object.fromEntries(entries)), (e) => done({ error: String(e) }));`);
+    const expected = {
+      script: 'text/javascript; charset=utf-8',
+      style: 'text/css; charset=utf-8',
+      woff2: 'font/woff2',
+      woff: 'font/woff',
+      ico: 'image/x-icon',
+      png: 'image/png',
+      mapImage: 'image/png',
+    };
+    for (const [kind, type] of Object.entries(expected)) {
+      const answer = answers[kind];
+      assert.ok(answer, `${kind}: no such file found on the page: ${JSON.stringify(answers)}`);
+      assert.equal(answer.status, 200, answer.url);
+      assert.equal(answer.header, type, answer.url);
+      assert.equal(answer.blob, type.split(';')[0], answer.url);
+    }
+  });
 });
 
 describe('start-up', () => {
@@ -78,7 +125,7 @@ describe('start-up', () => {
         );
       });
       assert.notEqual(result.code, 0);
-      assert.match(result.stderr, /^Pixlore: running the application failed: .+/m);
+      assert.match(result.stderr, new RegExp(`^${APP_NAME}: running the application failed: .+`, 'm'));
     } finally {
       removeHome(home);
     }
@@ -110,8 +157,8 @@ describe('host calls, the folder dialog and local files', () => {
 
   test('name and version queries round-trip; an unknown command answers an error naming it', async () => {
     const cases = [
-      { command: 'getVersion', status: 200, json: '0.3.1' },
-      { command: 'getName', status: 200, json: 'Pixlore' },
+      { command: 'getVersion', status: 200, json: IDENTITY.version },
+      { command: 'getName', status: 200, json: APP_NAME },
     ];
     for (const { command, status, json } of cases) {
       const answer = await app.hostCall(command);
@@ -365,7 +412,7 @@ describe('the web view’s data across restarts', () => {
     app = await startApp({ home });
     await app.waitForPage();
     assert.deepEqual(await app.driver.executeAsyncScript(idbScript('get')), record);
-    assert.ok(existsSync(path.join(home, 'data', 'org.pixlore.Pixlore')));
+    assert.ok(existsSync(path.join(home, 'data', IDENTITY.id)));
   });
 });
 

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { By, until } from 'selenium-webdriver';
 import { makeHome, makePhotoFolder, removeHome, startApp } from './harness.mjs';
+import { clickTile, openFolder, release, waitForNotification } from './page.mjs';
 
 let home;
 let folder;
@@ -43,25 +43,15 @@ test('an unreadable tag file is kept as .pixlore.bak.1 beside an earlier copy be
   const old = Buffer.from('\ufeff{"files":[{"name":"a.jpg","tags":["by hand"]}]}', 'utf8');
   writeFileSync(path.join(folder, '.pixlore'), old);
   writeFileSync(path.join(folder, '.pixlore.bak'), 'an earlier copy');
-  const { driver } = app;
 
-  await driver.findElement(By.xpath('//button[.//*[normalize-space()="Open photos"]]')).click();
-  await app.chooseFolderInDialog(folder);
-  const picture = await driver.wait(until.elementLocated(By.css('.photo-tile-picture[data-path$="/a.jpg"]')), 15000);
-  // The picture takes its size once its first stage has come.
-  await driver.wait(async () => (await picture.getAttribute('data-shows')) !== 'none', 15000);
-  assert.equal((await driver.findElements(By.css('.photo-tile'))).length, 2);
+  await openFolder(app, folder, 2);
   assert.deepEqual(readFileSync(path.join(folder, '.pixlore')), old, 'opening the folder wrote nothing');
 
-  await picture.click();
-  await driver.actions().keyDown('1').keyUp('1').perform();
+  await clickTile(app, 'a.jpg');
+  await release(app, '1');
 
   await waitForFile(path.join(folder, '.pixlore'), '{"files":[{"name":"a.jpg","tags":[],"color":"f44336"}]}');
   assert.deepEqual(readFileSync(path.join(folder, '.pixlore.bak.1')), old);
   assert.equal(readFileSync(path.join(folder, '.pixlore.bak'), 'utf8'), 'an earlier copy');
-  await driver.wait(
-    () => driver.executeScript('return [...document.querySelectorAll(".q-notification")].some((n) => n.innerText.includes("is kept as .pixlore.bak.1"))'),
-    10000,
-    'the notice naming .pixlore.bak.1',
-  );
+  await waitForNotification(app, 'is kept as .pixlore.bak.1');
 });

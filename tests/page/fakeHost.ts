@@ -1,6 +1,7 @@
 // An in-memory host for the page's unit tests: folders and files, a log of every call,
 // calls made to fail, and writes that wait until the test completes them, in any order.
 import { installHost, type FolderEntry, type HostBackend, type StartFolder } from 'library/host';
+import { APP_NAME, VERSION } from 'library/identity';
 
 type Command = keyof HostBackend;
 
@@ -184,12 +185,12 @@ export class FakeHost implements HostBackend {
 
   async getName(): Promise<string> {
     await this.enter('getName', []);
-    return 'Pixlore';
+    return APP_NAME;
   }
 
   async getVersion(): Promise<string> {
     await this.enter('getVersion', []);
-    return '0.3.1';
+    return VERSION;
   }
 }
 

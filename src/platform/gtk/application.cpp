@@ -5,6 +5,7 @@
 #include "core/bridge.hpp"
 #include "core/local_file_scope.hpp"
 #include "core/start_folder.hpp"
+#include "identity.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/file_drops.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
@@ -20,7 +21,6 @@ namespace {
 
 using gtk::GObjectPtr;
 
-constexpr const char* kPageScheme = "pixlore";
 constexpr const char* kFolderDialogTitle = "Open Folder";
 
 GObjectPtr<WebKitWebContext> makeWebContext(const std::string& identifier) {
@@ -68,7 +68,11 @@ class Application {
         automated_(gtk::automation::requested(args)),
         desktop_(kFolderDialogTitle),
         bridge_(config.info, desktop_, scope_, grantedStartFolder(args, scope_)),
-        services_{kPageScheme, config.info.pageOrigin, config.storedPolicy, config.files, &bridge_,
+        services_{std::string(identity::kPageScheme),
+                  config.info.pageOrigin,
+                  config.storedPolicy,
+                  config.files,
+                  &bridge_,
                   &scope_},
         thumbnails_(scope_, config.info.pageOrigin, kThumbnailCacheBytes, 0,
                     SharedThumbnails::userRoot()) {}

@@ -1,6 +1,6 @@
-#include <string>
 #include <string_view>
 
+#include "core/semver.hpp"
 #include "platform/gtk/automation.hpp"
 
 namespace pixlore::gtk::automation {
@@ -19,14 +19,9 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
   const auto* started = static_cast<const Session*>(data);
   g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, started->info->name.c_str());
-  guint64 version[3] = {0, 0, 0};
-  std::string_view text = started->info->version;
-  for (int part = 0; part < 3 && !text.empty(); ++part) {
-    const size_t end = text.find('.');
-    version[part] = g_ascii_strtoull(std::string(text.substr(0, end)).c_str(), nullptr, 10);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-  }
-  webkit_application_info_set_version(info, version[0], version[1], version[2]);
+  // The program checked its version at start: it parses.
+  const SemVer version = parseSemVer(started->info->version).value_or(SemVer{});
+  webkit_application_info_set_version(info, version.major, version.minor, version.patch);
   webkit_automation_session_set_application_info(session, info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView),
                    const_cast<WebKitWebView**>(started->mainView));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/main_thread.hpp"
 
 namespace pixlore::gtk {
 namespace {
@@ -28,14 +29,10 @@ void onPickResponse(GtkNativeDialog*, gint response, gpointer data) {
   }
   pick->done.set_value(std::move(chosen));
   // The dialog is still emitting this signal: let it go once the emission is over.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE, [](gpointer) { return G_SOURCE_REMOVE; },
-      new GObjectPtr<GtkFileChooserNative>(std::move(pick->dialog)),
-      [](gpointer owner) { delete static_cast<GObjectPtr<GtkFileChooserNative>*>(owner); });
+  runWhenIdle([dialog = std::move(pick->dialog)]() mutable { dialog.reset(); });
 }
 
-gboolean showPickDialog(gpointer data) {
-  auto* pick = static_cast<FolderPick*>(data);
+void showPickDialog(std::unique_ptr<FolderPick> pick) {
   pick->dialog = GObjectPtr<GtkFileChooserNative>(
       gtk_file_chooser_native_new(pick->title.c_str(), pick->parent,
                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Open", "_Cancel"));
@@ -48,9 +45,10 @@ gboolean showPickDialog(gpointer data) {
     gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pick->dialog.get()), TRUE);
-  g_signal_connect(pick->dialog.get(), "response", G_CALLBACK(onPickResponse), pick);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(pick->dialog.get()));
-  return G_SOURCE_REMOVE;
+  GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(pick->dialog.get());
+  // The response handler takes the pick back.
+  g_signal_connect(dialog, "response", G_CALLBACK(onPickResponse), pick.release());
+  gtk_native_dialog_show(dialog);
 }
 
 }  // namespace
@@ -58,21 +56,13 @@ gboolean showPickDialog(gpointer data) {
 void GtkDesktop::setParentWindow(GtkWindow* window) { parent_ = window; }
 
 PickResult GtkDesktop::pickFolder(const std::string& startFolder) {
-  auto* pick = new FolderPick{nullptr, dialogTitle_, startFolder, {}, {}};
+  auto pick = std::make_unique<FolderPick>(nullptr, dialogTitle_, startFolder);
   std::future<PickResult> answer = pick->done.get_future();
-  // The parent is read on the main thread, where it is written.
-  struct Show {
-    GtkDesktop* self;
-    FolderPick* pick;
-  };
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) {
-        auto* show = static_cast<Show*>(data);
-        show->pick->parent = show->self->parent_;
-        return showPickDialog(show->pick);
-      },
-      new Show{this, pick}, [](gpointer data) { delete static_cast<Show*>(data); });
+  runOnMainThread([this, pick = std::move(pick)]() mutable {
+    // The parent is read on the main thread, where it is written.
+    pick->parent = parent_;
+    showPickDialog(std::move(pick));
+  });
   return answer.get();
 }
 

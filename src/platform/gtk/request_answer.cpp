@@ -1,76 +1,53 @@
 #include "platform/gtk/request_answer.hpp"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/origin.hpp"
 
 namespace pixlore::gtk {
-namespace {
-
-bool hasHeader(const HttpResponse& response, std::string_view name) {
-  return !response.header(name).empty();
-}
-
-struct PendingAnswer {
-  GObjectPtr<WebKitURISchemeRequest> request;
-  std::move_only_function<HttpResponse()> answer;
-  HttpResponse response;
-};
-
-void runAnswer(GTask* task, gpointer, gpointer data, GCancellable*) {
-  auto* pending = static_cast<PendingAnswer*>(data);
-  try {
-    pending->response = pending->answer();
-  } catch (const std::exception& e) {
-    pending->response = HttpResponse{500, "text/plain; charset=utf-8", {}, e.what()};
-  }
-  g_task_return_boolean(task, TRUE);
-}
-
-void answerReady(GObject*, GAsyncResult* result, gpointer) {
-  auto* pending = static_cast<PendingAnswer*>(g_task_get_task_data(G_TASK(result)));
-  finishRequest(pending->request.get(), std::move(pending->response));
-}
-
-}  // namespace
 
 void finishRequest(WebKitURISchemeRequest* request, HttpResponse&& response) {
-  auto* body = new std::string(std::move(response.body));
-  const auto length = static_cast<gint64>(body->size());
+  auto body = std::make_unique<std::string>(std::move(response.body));
+  const char* data = body->data();
+  const std::size_t size = body->size();
+  // The bytes own the body from here on.
   g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
-      body);
+      data, size,
+      [](gpointer owned) { std::unique_ptr<std::string>(static_cast<std::string*>(owned)); },
+      body.release());
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(stream, length));
+  GObjectPtr<WebKitURISchemeResponse> answer(
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
-  if (!response.contentType.empty()) {
-    webkit_uri_scheme_response_set_content_type(answer.get(), response.contentType.c_str());
+  webkit_uri_scheme_response_set_content_type(answer.get(), response.contentType.c_str());
+  // With headers set WebKit takes the type from them, and the page's fetch() sees them all.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.sentHeaders()) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
-  if (!response.headers.empty()) {
-    // Once headers are set WebKit takes the content type from them alone.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : response.headers) {
-      soup_message_headers_append(headers, name.c_str(), value.c_str());
-    }
-    if (!hasHeader(response, "Content-Type") && !response.contentType.empty()) {
-      soup_message_headers_append(headers, "Content-Type", response.contentType.c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(answer.get(), headers);
-  }
+  webkit_uri_scheme_response_set_http_headers(answer.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
 void answerOnWorker(WebKitURISchemeRequest* request,
                     std::move_only_function<HttpResponse()> answer) {
-  auto* pending =
-      new PendingAnswer{GObjectPtr<WebKitURISchemeRequest>::ref(request), std::move(answer), {}};
-  GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, answerReady, nullptr));
-  g_task_set_task_data(task.get(), pending,
-                       [](gpointer owned) { delete static_cast<PendingAnswer*>(owned); });
-  g_task_run_in_thread(task.get(), runAnswer);
+  runOnWorker([request = GObjectPtr<WebKitURISchemeRequest>::ref(request),
+               answer = std::move(answer)]() mutable {
+    HttpResponse response;
+    try {
+      response = answer();
+    } catch (const std::exception& e) {
+      response = HttpResponse{500, "text/plain; charset=utf-8", {}, e.what()};
+    }
+    runOnMainThread([request = std::move(request), response = std::move(response)]() mutable {
+      finishRequest(request.get(), std::move(response));
+    });
+  });
 }
 
 std::optional<std::string> originHeader(WebKitURISchemeRequest* request) {

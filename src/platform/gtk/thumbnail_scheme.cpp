@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/request_answer.hpp"
 #include "thumbnails/thumbnail_request.hpp"
 
@@ -22,29 +23,22 @@ struct PendingThumbnail {
   WebKitURISchemeRequest* request = nullptr;  // not owned; null once WebKit dropped it
   PendingPtr* weakData = nullptr;             // what the weak reference's notify receives
   std::atomic<bool> dropped = false;
-  HttpResponse response;
 };
 
 void requestFinalized(gpointer data, GObject*) {
-  auto* holder = static_cast<PendingPtr*>(data);
+  const std::unique_ptr<PendingPtr> holder(static_cast<PendingPtr*>(data));
   (*holder)->dropped = true;
   (*holder)->request = nullptr;
   (*holder)->weakData = nullptr;
-  delete holder;
 }
 
-// Runs on the main context: finishes the request unless WebKit dropped it meanwhile.
-gboolean finishPending(gpointer data) {
-  auto* holder = static_cast<PendingPtr*>(data);
-  const PendingPtr pending = *holder;
-  delete holder;
-  if (pending->request != nullptr) {
-    WebKitURISchemeRequest* request = std::exchange(pending->request, nullptr);
-    g_object_weak_unref(G_OBJECT(request), requestFinalized, pending->weakData);
-    delete std::exchange(pending->weakData, nullptr);
-    finishRequest(request, std::move(pending->response));
-  }
-  return G_SOURCE_REMOVE;
+// On the main thread: finishes the request unless WebKit dropped it meanwhile.
+void finishPending(PendingThumbnail& pending, HttpResponse&& response) {
+  if (pending.request == nullptr) return;
+  WebKitURISchemeRequest* request = std::exchange(pending.request, nullptr);
+  g_object_weak_unref(G_OBJECT(request), requestFinalized, pending.weakData);
+  std::unique_ptr<PendingPtr>(std::exchange(pending.weakData, nullptr));
+  finishRequest(request, std::move(response));
 }
 
 struct SchemeData {
@@ -61,7 +55,7 @@ void serveThumbnail(WebKitURISchemeRequest* request, gpointer data) {
 
   auto pending = std::make_shared<PendingThumbnail>();
   pending->request = request;
-  pending->weakData = new PendingPtr(pending);
+  pending->weakData = std::make_unique<PendingPtr>(pending).release();
   g_object_weak_ref(G_OBJECT(request), requestFinalized, pending->weakData);
 
   const std::optional<std::string> origin = originHeader(request);
@@ -71,9 +65,10 @@ void serveThumbnail(WebKitURISchemeRequest* request, gpointer data) {
       origin ? std::optional<std::string_view>(*origin) : std::nullopt,
       [pending] { return !pending->dropped.load(); },
       [pending](HttpResponse response) {
-        pending->response = std::move(response);
-        // Direct when already on the main context (a cached answer), else queued to it.
-        g_main_context_invoke(nullptr, finishPending, new PendingPtr(pending));
+        // Direct when already on the main thread (a cached answer), else queued to it.
+        runOnMainThread([pending, response = std::move(response)]() mutable {
+          finishPending(*pending, std::move(response));
+        });
       });
 }
 
