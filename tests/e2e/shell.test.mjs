@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   APP_NAME,
   IDENTITY,
+  PAGE_ORIGIN,
   assetUrl,
   makeHome,
   makeImage,
@@ -259,7 +260,7 @@ describe('host calls, the folder dialog and local files', () => {
       );
       assert.equal(shown, 'refused');
     } finally {
-      await app.driver.get('pixlore://localhost/');
+      await app.driver.get(`${PAGE_ORIGIN}/`);
       await app.waitForPage();
     }
   });
