@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 APT_PACKAGES=(
   build-essential cmake pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev
-  libturbojpeg0-dev libexif-dev
+  libturbojpeg0-dev libexif-dev libpng-dev
   libgtest-dev webkit2gtk-driver xvfb xauth xdotool
   fonts-noto-color-emoji
   imagemagick libimage-exiftool-perl

@@ -37,6 +37,10 @@ const unsigned char* bytesOf(std::string_view jpeg) {
   return reinterpret_cast<const unsigned char*>(jpeg.data());
 }
 
+// Corrupt data ends a decode at once, and a progressive image may not have more scans than a
+// real camera writes (each scan is a pass over the whole image).
+constexpr int kUntrustedFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+
 std::string errorText(tjhandle handle, const char* what) {
   return std::string(what) + ": " + tjGetErrorStr2(handle);
 }
@@ -103,7 +107,7 @@ Result<Pixels> decodeJpeg(std::string_view jpeg, JpegScale scale) {
   image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
   tjhandle handle = decompressor();
   if (tjDecompress2(handle, bytesOf(jpeg), jpeg.size(), image.rgb.data(), image.width, 0,
-                    image.height, TJPF_RGB, 0) != 0) {
+                    image.height, TJPF_RGB, kUntrustedFlags) != 0) {
     return fail(ErrorKind::Unsupported, errorText(handle, "JPEG decode"));
   }
   return image;
@@ -130,7 +134,8 @@ Result<std::string> transformJpegUpright(std::string_view jpeg, int orientation)
   transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  const int status = tjTransform(handle, bytesOf(jpeg), jpeg.size(), 1, &out, &size, &transform, 0);
+  const int status =
+      tjTransform(handle, bytesOf(jpeg), jpeg.size(), 1, &out, &size, &transform, kUntrustedFlags);
   TjBuffer owned(out);
   if (status != 0) return fail(ErrorKind::Unsupported, errorText(handle, "JPEG transform"));
   return std::string(reinterpret_cast<const char*>(out), size);

@@ -19,6 +19,9 @@ bool isFrameMarker(int marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// SOF2, SOF6, SOF10 and SOF14: the decoder keeps the whole image's coefficients.
+bool isProgressive(int marker) { return (marker & 0x03) == 0x02; }
+
 }  // namespace
 
 std::string MemorySource::read(std::uint64_t offset, std::size_t count) {
@@ -44,6 +47,12 @@ FileSource::FileSource(FileSource&& other) noexcept
 
 FileSource::~FileSource() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint64_t FileSource::size() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::string FileSource::read(std::uint64_t offset, std::size_t count) {
@@ -94,10 +103,12 @@ Result<JpegLayout> readJpegLayout(ByteSource& source) {
         layout.exif = std::move(payload);
       }
     } else if (isFrameMarker(marker)) {
-      const std::string frame = source.read(pos + 4, 5);
-      if (frame.size() < 5) return fail(ErrorKind::Unsupported, "truncated JPEG frame header");
+      const std::string frame = source.read(pos + 4, 6);
+      if (frame.size() < 6) return fail(ErrorKind::Unsupported, "truncated JPEG frame header");
       layout.height = byteAt(frame, 1) << 8 | byteAt(frame, 2);
       layout.width = byteAt(frame, 3) << 8 | byteAt(frame, 4);
+      layout.components = byteAt(frame, 5);
+      layout.progressive = isProgressive(marker);
       return layout;
     }
     pos += 2 + length;

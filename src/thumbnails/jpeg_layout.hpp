@@ -36,6 +36,8 @@ class FileSource final : public ByteSource {
   FileSource& operator=(FileSource&&) = delete;
   ~FileSource() override;
   std::string read(std::uint64_t offset, std::size_t count) override;
+  // The file's size when asked (0 when it can't be had).
+  std::uint64_t size() const;
 
  private:
   explicit FileSource(int fd) : fd_(fd) {}
@@ -45,11 +47,13 @@ class FileSource final : public ByteSource {
 };
 
 // What the markers before the image data say: the EXIF payload ("Exif\0\0" and the TIFF
-// structure) and the frame's size.
+// structure) and the frame's size, colour components and coding.
 struct JpegLayout {
   std::optional<std::string> exif;
   int width = 0;
   int height = 0;
+  int components = 0;
+  bool progressive = false;
 };
 
 Result<JpegLayout> readJpegLayout(ByteSource& source);

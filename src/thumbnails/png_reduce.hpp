@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/result.hpp"
+#include "thumbnails/decode_limits.hpp"
 
 namespace pixlore {
 
@@ -14,8 +15,12 @@ struct ReducedPng {
   int height = 0;
 };
 
-// A PNG scaled at load so its longer side is `longSide`, re-encoded as PNG (transparency
-// kept).
-Result<ReducedPng> reducePng(const std::string& path, int longSide);
+// A PNG brought down so its longer side is `longSide` while its rows stream in, re-encoded as
+// PNG (transparency kept). Only a file that starts with the PNG signature and a well-formed
+// header reaches the decoder, and only libpng's: anything else, or a size over `limits`, is
+// Refused. The decode waits for its memory in `budget`.
+Result<ReducedPng> reducePng(const std::string& path, int longSide,
+                             const DecodeLimits& limits = machineDecodeLimits(),
+                             DecodeBudget& budget = machineDecodeBudget());
 
 }  // namespace pixlore

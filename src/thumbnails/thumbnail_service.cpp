@@ -31,6 +31,8 @@ ThumbnailService::ThumbnailService(const LocalFileScope& scope, std::string page
 
 HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_view rawPath) const {
   HttpResponse response;
+  // Neither decoded here nor handed to the web view to decode: the tile shows none.
+  if (thumbnail.refused) return pageReadableAnswer(kRefusedStatus, pageOrigin_);
   if (thumbnail.servesFile()) {
     response = serveLocalFile(rawPath, scope_, pageOrigin_);
   } else {
@@ -120,19 +122,29 @@ void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
              cached = std::move(cached), decodedKey, version, embeddedKey = std::move(embeddedKey),
              wanted = std::move(wanted), answer = std::move(answer)] {
         if (wanted && !wanted()) return;
-        std::shared_ptr<const Thumbnail> made = cached;
-        if (!made && (made = fromShared(request.path, version, request.size))) {
-          cache_.store(decodedKey, made);
+        // A failed allocation or any other exception ends this job alone.
+        bool answered = false;
+        const auto reply = [&](HttpResponse response) {
+          answered = true;
+          answer(std::move(response));
+        };
+        try {
+          std::shared_ptr<const Thumbnail> made = cached;
+          if (!made && (made = fromShared(request.path, version, request.size))) {
+            cache_.store(decodedKey, made);
+          }
+          if (!made) {
+            made = std::make_shared<const Thumbnail>(
+                makeThumbnail(request.path, request.size, request.stage));
+            const bool embedded = made->stage == ThumbnailStage::Embedded;
+            cache_.store(embedded && embeddedKey ? *embeddedKey : decodedKey, made);
+            reply(respond(*made, raw));
+            return keepShared(request.path, version, request.size, std::move(made));
+          }
+          reply(respond(*made, raw));
+        } catch (...) {
+          if (!answered) answer(pageReadableAnswer(500, pageOrigin_));
         }
-        if (!made) {
-          made = std::make_shared<const Thumbnail>(
-              makeThumbnail(request.path, request.size, request.stage));
-          const bool embedded = made->stage == ThumbnailStage::Embedded;
-          cache_.store(embedded && embeddedKey ? *embeddedKey : decodedKey, made);
-          answer(respond(*made, raw));
-          return keepShared(request.path, version, request.size, std::move(made));
-        }
-        answer(respond(*made, raw));
       });
 }
 

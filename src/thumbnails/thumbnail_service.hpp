@@ -20,6 +20,9 @@ constexpr std::string_view kPhotoSizeHeader = "X-Photo-Size";
 // "1" for a camera's embedded picture, "2" for the decoded one (or the file itself): a first
 // stage answered at full quality needs no second.
 constexpr std::string_view kStageHeader = "X-Thumbnail-Stage";
+// The answer for an image that is not what its name says or declares more pixels than may be
+// decoded.
+constexpr int kRefusedStatus = 422;
 // Shared thumbnails waiting to be written; more are not kept (they'd only cost memory).
 constexpr std::size_t kSharedWritesWaiting = 256;
 

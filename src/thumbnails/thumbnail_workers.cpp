@@ -50,7 +50,11 @@ void ThumbnailWorkers::run(std::stop_token stop, bool embeddedOnly) {
       job = std::move(stack.back());
       stack.pop_back();
     }
-    job();
+    // A job answers its own failures; one that throws anyway must not end the program.
+    try {
+      job();
+    } catch (...) {
+    }
   }
 }
 

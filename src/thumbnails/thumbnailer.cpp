@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/content_type.hpp"
-#include "core/file_io.hpp"
 #include "thumbnails/exif_facts.hpp"
 #include "thumbnails/jpeg_codec.hpp"
 #include "thumbnails/png_facts.hpp"
@@ -67,6 +66,12 @@ Thumbnail sized(Thumbnail thumbnail, int width, int height, int orientation) {
   return thumbnail;
 }
 
+Thumbnail refusedThumbnail() {
+  Thumbnail refused;
+  refused.refused = true;
+  return refused;
+}
+
 Result<Thumbnail> jpegThumbnail(Result<std::string> bytes, ThumbnailStage stage) {
   if (!bytes) return std::unexpected(bytes.error());
   return Thumbnail{std::move(*bytes), std::string(kJpegType), stage};
@@ -74,7 +79,7 @@ Result<Thumbnail> jpegThumbnail(Result<std::string> bytes, ThumbnailStage stage)
 
 }  // namespace
 
-Result<Thumbnail> embeddedThumbnail(ByteSource& photo) {
+Result<Thumbnail> embeddedThumbnail(ByteSource& photo, const DecodeLimits& limits) {
   const Result<JpegLayout> layout = readJpegLayout(photo);
   if (!layout) return std::unexpected(layout.error());
   if (!layout->exif) return fail(ErrorKind::NotFound, "no EXIF data");
@@ -82,6 +87,10 @@ Result<Thumbnail> embeddedThumbnail(ByteSource& photo) {
   if (facts.thumbnail.empty()) return fail(ErrorKind::NotFound, "no EXIF thumbnail");
   const Result<JpegHeader> header = readJpegHeader(facts.thumbnail);
   if (!header) return std::unexpected(header.error());
+  // Served as it is or decoded below: either way its declared size is what gets allocated.
+  if (Result<void> small = checkEmbeddedSize(header->width, header->height, limits); !small) {
+    return std::unexpected(small.error());
+  }
 
   const int orientation = facts.orientation;
   const auto done = [&](Result<std::string> bytes) -> Result<Thumbnail> {
@@ -103,7 +112,7 @@ Result<Thumbnail> embeddedThumbnail(ByteSource& photo) {
   return done(encodeJpeg(orientUpright(*pixels, orientation), kThumbnailQuality));
 }
 
-Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide) {
+Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide, const DecodeLimits& limits) {
   MemorySource source(jpeg);
   const Result<JpegLayout> layout = readJpegLayout(source);
   const int orientation = layout && layout->exif ? readExifFacts(*layout->exif).orientation : 1;
@@ -114,6 +123,13 @@ Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide) {
     return sized(Thumbnail{}, header->width, header->height, orientation);
   }
   const JpegScale scale = chooseJpegScale(header->width, header->height, longSide);
+  // Without a readable frame header, count it as progressive (the dearer kind).
+  const JpegShape shape{header->width, header->height, layout ? layout->components : 4,
+                        layout ? layout->progressive : true};
+  if (Result<std::size_t> cost = jpegDecodeCost(shape, 0, scale.num, scale.denom, longSide, limits);
+      !cost) {
+    return std::unexpected(cost.error());
+  }
   Result<Pixels> pixels = decodeJpeg(jpeg, scale);
   if (!pixels) return std::unexpected(pixels.error());
   const Pixels upright = orientUpright(shrinkToFit(*pixels, longSide), orientation);
@@ -140,21 +156,34 @@ std::optional<PhotoShape> uprightPhotoSize(const std::string& path) {
   return PhotoShape{layout->width, layout->height};
 }
 
-Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage) {
+Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage,
+                        const DecodeLimits& limits, DecodeBudget& budget) {
   switch (kindOf(path)) {
     case Kind::Jpeg: {
+      Result<FileSource> source = FileSource::open(path);
+      if (!source) return {};
       if (stage == ThumbnailStage::Embedded) {
-        if (Result<FileSource> source = FileSource::open(path)) {
-          if (Result<Thumbnail> quick = embeddedThumbnail(*source)) return std::move(*quick);
-        }
+        if (Result<Thumbnail> quick = embeddedThumbnail(*source, limits)) return std::move(*quick);
       }
-      const Result<std::string> bytes = readWholeFile(path);
-      if (!bytes) return {};
-      Result<Thumbnail> reduced = reducedJpeg(*bytes, longSide);
+      const Result<JpegLayout> layout = readJpegLayout(*source);
+      if (!layout) return refusedThumbnail();
+      const JpegScale scale = chooseJpegScale(layout->width, layout->height, longSide);
+      const std::uint64_t fileBytes = source->size();
+      const JpegShape shape{layout->width, layout->height, layout->components, layout->progressive};
+      const Result<std::size_t> cost =
+          jpegDecodeCost(shape, fileBytes, scale.num, scale.denom, longSide, limits);
+      if (!cost) return refusedThumbnail();
+      const Result<DecodeBudget::Lease> lease = budget.reserve(*cost);
+      if (!lease) return refusedThumbnail();
+      // Through the handle already checked, and no more than was counted.
+      const std::string bytes = source->read(0, static_cast<std::size_t>(fileBytes));
+      Result<Thumbnail> reduced = reducedJpeg(bytes, longSide, limits);
+      if (!reduced && reduced.error().kind == ErrorKind::Refused) return refusedThumbnail();
       return reduced ? std::move(*reduced) : Thumbnail{};
     }
     case Kind::Png: {
-      Result<ReducedPng> reduced = reducePng(path, longSide);
+      Result<ReducedPng> reduced = reducePng(path, longSide, limits, budget);
+      if (!reduced && reduced.error().kind == ErrorKind::Refused) return refusedThumbnail();
       if (!reduced) return {};
       Thumbnail made;
       if (reduced->png) made = Thumbnail{std::move(*reduced->png), std::string(kPngType)};

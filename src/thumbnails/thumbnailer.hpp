@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "thumbnails/decode_limits.hpp"
 #include "thumbnails/jpeg_layout.hpp"
 
 namespace pixlore {
@@ -13,7 +14,9 @@ namespace pixlore {
 enum class ThumbnailStage { Embedded = 1, Decoded = 2 };
 
 // A reduced picture, or an empty body when the file itself is the answer (formats served as
-// they are, images already small enough, files that can't be decoded).
+// they are, images already small enough, files within the limits that can't be decoded), or a
+// refusal: a file that is not what its name says or declares more than may be decoded, which
+// neither the host nor the web view decodes.
 struct Thumbnail {
   std::string body;
   std::string contentType;
@@ -22,17 +25,21 @@ struct Thumbnail {
   // size the photo will take, so nothing moves when the next one arrives.
   int photoWidth = 0;
   int photoHeight = 0;
-  bool servesFile() const { return body.empty(); }
+  bool refused = false;
+  bool servesFile() const { return body.empty() && !refused; }
 };
 
 constexpr int kThumbnailQuality = 85;
 
-// The EXIF thumbnail of a JPEG, upright and cut to the photo's proportions.
-Result<Thumbnail> embeddedThumbnail(ByteSource& photo);
+// The EXIF thumbnail of a JPEG, upright and cut to the photo's proportions; refused when it
+// declares a side over `limits.embeddedSide`.
+Result<Thumbnail> embeddedThumbnail(ByteSource& photo,
+                                    const DecodeLimits& limits = machineDecodeLimits());
 
 // A JPEG decoded at the smallest DCT scale that covers `longSide`, brought down to it,
-// turned upright and re-encoded.
-Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide);
+// turned upright and re-encoded; Refused when decoding it would exceed `limits`.
+Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide,
+                              const DecodeLimits& limits = machineDecodeLimits());
 
 struct PhotoShape {
   int width = 0;
@@ -42,7 +49,10 @@ struct PhotoShape {
 // A JPEG's or PNG's size once upright, from its header alone (nothing for other files).
 std::optional<PhotoShape> uprightPhotoSize(const std::string& path);
 
-// The answer for one photo, never failing: what can't be reduced serves the file itself.
-Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage);
+// The answer for one photo, never failing: what can't be reduced serves the file itself, and
+// what must not be decoded is refused. Decodes wait for their memory in `budget`.
+Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage,
+                        const DecodeLimits& limits = machineDecodeLimits(),
+                        DecodeBudget& budget = machineDecodeBudget());
 
 }  // namespace pixlore

@@ -262,28 +262,31 @@ TEST(Orientation, TurnsBothStagesUpright) {
   }
 }
 
-TEST(Fallback, FilesThatCantBeReducedServeThemselves) {
+TEST(Fallback, FilesThatCantBeReducedServeThemselvesUnlessTheyAreNotWhatTheySay) {
   const std::string photo =
       withApp1(jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})), exifPayload({6, ""}));
   struct Case {
     const char* name;
     std::string bytes;
+    bool refused;  // no header of its kind: neither decoded nor handed to the web view
   };
   const Case cases[] = {
-      {"truncated.jpg", photo.substr(0, photo.size() / 2)},
-      {"headers-only.jpg", photo.substr(0, 400)},
-      {"text.jpg", "not really a JPEG"},
-      {"empty.jpeg", ""},
-      {"text.png", "not really a PNG"},
-      {"small.jpg", jpegOf(quarters(48, 32, {kRed, kGreen, kBlue, kWhite}))},
-      {"anim.gif", "GIF89a"},
-      {"drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"},
+      {"truncated.jpg", photo.substr(0, photo.size() / 2), false},
+      {"headers-only.jpg", photo.substr(0, 400), false},
+      {"text.jpg", "not really a JPEG", true},
+      {"empty.jpeg", "", true},
+      {"text.png", "not really a PNG", true},
+      {"small.jpg", jpegOf(quarters(48, 32, {kRed, kGreen, kBlue, kWhite})), false},
+      {"anim.gif", "GIF89a", false},
+      {"drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>", false},
   };
   TempFolder folder;
   for (const Case& c : cases) {
     const std::string path = folder.write(c.name, c.bytes);
     for (const ThumbnailStage stage : {ThumbnailStage::Embedded, ThumbnailStage::Decoded}) {
-      EXPECT_TRUE(makeThumbnail(path, 64, stage).servesFile()) << c.name;
+      const Thumbnail answer = makeThumbnail(path, 64, stage);
+      EXPECT_EQ(answer.servesFile(), !c.refused) << c.name;
+      EXPECT_EQ(answer.refused, c.refused) << c.name;
     }
   }
   EXPECT_TRUE(
@@ -391,7 +394,9 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
   TempFolder elsewhere;
   const std::string photo =
       folder.write("a.jpg", jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})));
-  const std::string broken = folder.write("b.jpg", "not really a JPEG");
+  const std::string whole = jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite}));
+  const std::string broken = folder.write("b.jpg", whole.substr(0, whole.size() / 2));
+  const std::string text = folder.write("t.jpg", "not really a JPEG");
   const std::string outside =
       elsewhere.write("c.jpg", jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})));
   LocalFileScope scope;
@@ -413,7 +418,7 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
 
   const HttpResponse itself = ask(service, encoded(broken), "size=64&stage=1");
   EXPECT_EQ(itself.status, 200);
-  EXPECT_EQ(itself.body, "not really a JPEG");
+  EXPECT_EQ(itself.body, whole.substr(0, whole.size() / 2));
   EXPECT_EQ(itself.header("Access-Control-Allow-Origin"), kOrigin);
   EXPECT_EQ(itself.header("X-Photo-Size"), "");
 
@@ -430,6 +435,7 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
       {encoded(photo), "size=64", "https://example.com", 403},
       {encoded(photo), "size=-1", std::nullopt, 400},
       {encoded(folder.path() + "/missing.jpg"), "size=64", std::nullopt, 404},
+      {encoded(text), "size=64&stage=1", std::nullopt, 422},
   };
   for (const Refusal& r : refusals) {
     const HttpResponse response = ask(service, r.rawPath, r.query, r.origin);

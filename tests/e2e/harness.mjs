@@ -13,6 +13,8 @@
 //   app.output()                             // the app's stdout + stderr so far (page console,
 //                                            //   "pixlore-test: page loaded <ms>" per load)
 //   app.env, app.display                     // its DISPLAY and home variables (for xdotool)
+//   app.memory()                             // MiB of the program and every process below it:
+//                                            //   { rss: now, peak: the sum of each one's peak }
 //   await app.stop();                        // quits the session, kills every process by PID
 //   removeHome(home)                         // or removeDir(dir) for any temp folder
 //
@@ -279,6 +281,22 @@ export async function startApp({ home = makeHome(), binary = process.env.PIXLORE
 
     cancelFolderDialog(options) {
       return cancelFolderDialog(env, options);
+    },
+
+    memory() {
+      const field = (pid, name) => {
+        try {
+          const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+          return Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? 0) / 1024;
+        } catch {
+          return 0; // ended while we looked
+        }
+      };
+      const pids = descendants(server.child.pid);
+      return {
+        rss: pids.reduce((sum, pid) => sum + field(pid, 'VmRSS'), 0),
+        peak: pids.reduce((sum, pid) => sum + field(pid, 'VmHWM'), 0),
+      };
     },
 
     async stop() {

@@ -43,6 +43,9 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   const upper = shallowRef<LoadedPicture | null>(null);
   const lowerLoaded = ref(false);
   const upperShown = ref(false);
+  // The host had no picture for it (refused, unreadable): the tile stays without one, and the
+  // file is not handed to the web view to decode either.
+  const failed = ref(false);
   let size = 0;
   let upperSize = 0;
   let visible = false;
@@ -50,7 +53,9 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
 
   const photoSize = computed(() => upper.value?.photoSize ?? lower.value?.photoSize ?? null);
   const box = computed(() => (photoSize.value ? pictureBox(photoSize.value) : {}));
-  const shows = computed(() => (upperShown.value ? 'full' : lowerLoaded.value ? 'quick' : 'none'));
+  const shows = computed(() =>
+    upperShown.value ? 'full' : lowerLoaded.value ? 'quick' : failed.value && !lower.value ? 'failed' : 'none',
+  );
 
   function release(picture: LoadedPicture | null) {
     if (picture?.owned) URL.revokeObjectURL(picture.url);
@@ -86,7 +91,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
       }
     } catch (error) {
       if (!current.signal.aborted) {
-        if (!lower.value) showLower(filePicture(path.value));
+        failed.value = true;
         console.warn(error);
       }
     } finally {
@@ -128,6 +133,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     upper.value = null;
     lowerLoaded.value = false;
     upperShown.value = false;
+    failed.value = false;
     upperSize = 0;
   }
 
