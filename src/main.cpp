@@ -26,7 +26,7 @@ pixlore::AppConfig makeConfig() {
   config.info = {std::string(identity::kName), version, std::string(identity::kAppId),
                  std::string(origin)};
   config.window = {"main", std::string(identity::kName), 800, 600, true};
-  config.storedPolicy = std::string(pixlore::kStoredPolicy);
+  config.storedPolicy = pixlore::restrictedPolicy(pixlore::kStoredPolicy);
   config.files = pixlore::embeddedFiles();
   if (kUseDevServer) config.devServerUrl = std::string(origin) + "/";
   return config;

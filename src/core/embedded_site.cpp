@@ -69,6 +69,13 @@ const EmbeddedFile* findEmbedded(std::string_view decodedPath,
   return find("index.html");
 }
 
+std::string restrictedPolicy(std::string_view stored) {
+  std::string policy(trim(stored));
+  while (!policy.empty() && policy.back() == ';') policy.pop_back();
+  if (!policy.empty()) policy += "; ";
+  return policy + std::string(kPolicyRestrictions);
+}
+
 std::string buildPolicy(std::string_view storedPolicy, std::span<const std::string> hashes) {
   std::vector<Directive> directives = parsePolicy(storedPolicy);
   if (!hashes.empty()) {

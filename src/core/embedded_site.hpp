@@ -17,8 +17,20 @@ struct EmbeddedFile {
 // The page's files; defined by the generated source of the build (library pixlore_embedded).
 std::span<const EmbeddedFile> embeddedFiles();
 
-// The stored policy text, kept exactly.
+// The stored policy text, kept exactly. Its "default-src:" (with a colon) names no directive and
+// restricts nothing; it stays as given, and kPolicyRestrictions is appended to it.
 inline constexpr std::string_view kStoredPolicy = "default-src: 'self'; media-src 'self' asset:";
+
+// What the page loads and nothing more: images of its own, local files and thumbnails, their
+// object URLs, data URLs and the map's tiles; fetches of its own and of the host's schemes; no
+// frames, plug-ins, <base> or form submissions. Scripts are bounded by buildPolicy.
+inline constexpr std::string_view kPolicyRestrictions =
+    "img-src 'self' asset: thumb: blob: data: https://tile.openstreetmap.org; "
+    "connect-src 'self' ipc: asset: thumb:; frame-src 'none'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'";
+
+// The stored text with kPolicyRestrictions appended: what pages' policies are built from.
+std::string restrictedPolicy(std::string_view stored);
 
 // The entry that answers a decoded request path: the path, path + ".html",
 // path + "/index.html", then "index.html". Null when even the entry page is absent.

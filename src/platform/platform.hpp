@@ -21,7 +21,7 @@ struct WindowConfig {
 struct AppConfig {
   AppInfo info;
   WindowConfig window;
-  std::string storedPolicy;
+  std::string storedPolicy;  // the stored text with its restrictions appended
   std::span<const EmbeddedFile> files;
   // The page's start address when it is served by a development server instead of `files`.
   std::optional<std::string> devServerUrl;

@@ -106,6 +106,32 @@ TEST(EmbeddedSite, ContentTypesByKindAndPolicyOnPagesOnly) {
             "script-src 'self' 'sha256-injected' 'sha256-page'");
 }
 
+TEST(RestrictedPolicy, KeepsTheStoredTextAndRestrictsWhatThePageDoesNotUse) {
+  const std::string policy = restrictedPolicy(kStoredPolicy);
+  EXPECT_TRUE(policy.starts_with(std::string(kStoredPolicy) + "; ")) << policy;
+  const std::string built = buildPolicy(policy, std::vector<std::string>{"'sha256-a'"});
+  for (const char* directive : {
+           "default-src: 'self'",
+           "media-src 'self' asset:",
+           "script-src 'self' 'sha256-a'",
+           "img-src 'self' asset: thumb: blob: data: https://tile.openstreetmap.org",
+           "connect-src 'self' ipc: asset: thumb:",
+           "frame-src 'none'",
+           "object-src 'none'",
+           "base-uri 'none'",
+           "form-action 'none'",
+       }) {
+    EXPECT_NE(("; " + built + ";").find("; " + std::string(directive) + ";"), std::string::npos)
+        << directive << " in " << built;
+  }
+  // Nothing that would let text run as code or inline script run.
+  for (const char* loose : {"unsafe-inline", "unsafe-eval", "*"}) {
+    EXPECT_EQ(built.find(loose), std::string::npos) << loose;
+  }
+  EXPECT_EQ(restrictedPolicy("a-src x;  "), "a-src x; " + std::string(kPolicyRestrictions));
+  EXPECT_EQ(restrictedPolicy(""), kPolicyRestrictions);
+}
+
 TEST(BuildPolicy, AddsScriptSourcesToTheStoredDirectives) {
   const std::vector<std::string> two = {"'sha256-a'", "'sha256-b'"};
   const struct {

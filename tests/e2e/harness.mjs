@@ -15,7 +15,10 @@
 //   app.env, app.display                     // its DISPLAY and home variables (for xdotool)
 //   app.memory()                             // MiB of the program and every process below it:
 //                                            //   { rss: now, peak: the sum of each one's peak }
-//   await app.stop();                        // quits the session, kills every process by PID
+//   await app.stop();                        // quits the session, kills every process by PID;
+//                                            //   then fails if the page's policy refused anything
+//                                            //   (the web view logs each refusal), unless the test
+//                                            //   set app.allowPolicyViolations = true
 //   removeHome(home)                         // or removeDir(dir) for any temp folder
 //
 //   const screen = await startDisplay();     // a bare Xvfb display → { display, stop() }
@@ -299,6 +302,9 @@ export async function startApp({ home = makeHome(), binary = process.env.PIXLORE
       };
     },
 
+    // Set by a test that makes the page break its policy on purpose.
+    allowPolicyViolations: false,
+
     async stop() {
       const pids = [...descendants(server.child.pid), server.child.pid];
       try {
@@ -308,6 +314,10 @@ export async function startApp({ home = makeHome(), binary = process.env.PIXLORE
       }
       for (const pid of [...descendants(server.child.pid), ...pids]) kill(pid);
       kill(xvfb.process.pid);
+      const refused = output.split('\n').filter((line) => /CONSOLE SECURITY ERROR .*Content Security Policy/.test(line));
+      if (refused.length > 0 && !app.allowPolicyViolations) {
+        throw new Error(`the page's policy refused what the page did:\n${refused.join('\n')}`);
+      }
     },
   };
   return app;

@@ -66,6 +66,56 @@ describe('the page in the window', () => {
     assert.equal(result.ran, false);
     assert.match(result.policy, /(^|; )script-src 'self' 'sha256-[A-Za-z0-9+/=]+'/);
     assert.ok(result.violations.some((d) => d.startsWith('script-src')), JSON.stringify(result));
+    app.allowPolicyViolations = true;
+  });
+
+  test('injected frames, plug-ins, <base> and form targets are refused', async () => {
+    app.allowPolicyViolations = true;
+    const cases = [
+      { what: 'a frame of its own page', directive: 'frame-src', html: '<iframe src="/"></iframe>' },
+      { what: 'a frame of a web page', directive: 'frame-src', html: '<iframe src="https://example.com/"></iframe>' },
+      { what: 'a plug-in', directive: 'object-src', html: '<object data="/favicon.ico" type="image/x-icon"></object>' },
+      { what: 'a <base>', directive: 'base-uri', html: '<base href="https://example.com/">' },
+      { what: 'an inline event handler', directive: 'script-src', html: '<img src="data:," onerror="window.handlerRan = true">' },
+      { what: 'an image from elsewhere', directive: 'img-src', html: '<img src="https://example.com/x.png">' },
+    ];
+    for (const { what, directive, html } of cases) {
+      const result = await app.driver.executeAsyncScript(
+        `const [html, done] = [arguments[0], arguments[arguments.length - 1]];
+         const violations = [];
+         const listen = (e) => violations.push(e.effectiveDirective);
+         document.addEventListener('securitypolicyviolation', listen);
+         const holder = document.createElement('div');
+         holder.innerHTML = html;
+         document.body.appendChild(holder);
+         setTimeout(() => {
+           document.removeEventListener('securitypolicyviolation', listen);
+           const frame = holder.querySelector('iframe');
+           let framed = null;
+           try { framed = frame?.contentWindow?.location.href ?? null; } catch { framed = 'cross-origin'; }
+           holder.remove();
+           done({ violations, framed, baseURI: document.baseURI, handlerRan: window.handlerRan === true });
+         }, 500);`,
+        html,
+      );
+      assert.ok(result.violations.some((d) => d.startsWith(directive)), `${what}: ${JSON.stringify(result)}`);
+      if (result.framed !== null) assert.match(result.framed, /^(about:blank|)$/, what);
+      assert.match(result.baseURI, /^pixlore:\/\/localhost\//, what);
+      assert.equal(result.handlerRan, false, what);
+    }
+    const submitted = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const violations = [];
+       document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+       const form = document.createElement('form');
+       form.action = 'https://example.com/';
+       form.method = 'post';
+       document.body.appendChild(form);
+       form.submit();
+       setTimeout(() => { form.remove(); done({ violations, href: location.href }); }, 500);`,
+    );
+    assert.ok(submitted.violations.includes('form-action'), JSON.stringify(submitted));
+    assert.match(submitted.href, /^pixlore:\/\/localhost\//);
   });
 
   test('every embedded file answers fetch() with the content type of its kind', async () => {
