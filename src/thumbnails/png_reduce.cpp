@@ -1,7 +1,10 @@
 #include "thumbnails/png_reduce.hpp"
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -27,6 +30,16 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileClose>;
+
+// Never waits on a pipe or a device put in the file's place.
+File openRegular(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  std::FILE* file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) ::close(fd);
+  return File(file);
+}
 
 // libpng's read state; errors jump back to the setjmp of the function that was reading.
 struct PngRead {
@@ -180,8 +193,8 @@ Result<std::string> encodePng(const std::vector<unsigned char>& pixels, int widt
 
 Result<ReducedPng> reducePng(const std::string& path, int longSide, const DecodeLimits& limits,
                              DecodeBudget& budget) {
-  const File file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return fail(ErrorKind::NotFound, path + ": can't be opened");
+  const File file = openRegular(path);
+  if (!file) return fail(ErrorKind::NotFound, path + ": not a regular file that can be opened");
   std::string head(kHeadBytes, '\0');
   head.resize(std::fread(head.data(), 1, head.size(), file.get()));
   const Result<PngFacts> header = readPngHeader(head, kMaxSide);

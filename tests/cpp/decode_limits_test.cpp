@@ -2,7 +2,9 @@
 // hostile files answered without decoding them.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -315,6 +317,18 @@ TEST(HostileImages, AreRefusedBeforeAnyDecode) {
         makeThumbnail(folder / c.name, 64, ThumbnailStage::Decoded, machineDecodeLimits(), budget);
     EXPECT_EQ(answerOf(second), c.stage2) << c.name;
     EXPECT_EQ(budget.inUse(), 0u) << c.name;
+  }
+}
+
+TEST(HostileImages, APipeNamedLikeAPhotoIsNotWaitedOn) {
+  TempFolder folder;
+  for (const ThumbnailStage stage : {ThumbnailStage::Embedded, ThumbnailStage::Decoded}) {
+    for (const char* name : {"pipe.png", "pipe.jpg"}) {
+      ::unlink((folder / name).c_str());
+      ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
+      // Nothing decoded; the local-file service then refuses what is not a regular file.
+      EXPECT_EQ(answerOf(makeThumbnail(folder / name, 64, stage)), Answer::ServesFile) << name;
+    }
   }
 }
 
