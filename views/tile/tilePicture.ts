@@ -43,8 +43,8 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   const upper = shallowRef<LoadedPicture | null>(null);
   const lowerLoaded = ref(false);
   const upperShown = ref(false);
-  // The host had no picture for it (refused, unreadable): the tile stays without one, and the
-  // file is not handed to the web view to decode either.
+  // No picture can be had (the host refused or could not read it, or the web view could not draw
+  // what came): the tile shows a placeholder, and the file is not handed to the web view either.
   const failed = ref(false);
   let size = 0;
   let upperSize = 0;
@@ -61,13 +61,13 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     if (picture?.owned) URL.revokeObjectURL(picture.url);
   }
 
-  function showLower(picture: LoadedPicture) {
+  function showLower(picture: LoadedPicture | null) {
     release(lower.value);
     lower.value = picture;
   }
 
   async function load() {
-    if (!visible || size === 0 || controller) return;
+    if (!visible || size === 0 || controller || failed.value) return;
     const kind = pictureKind(path.value);
     if (kind === 'file') {
       if (!lower.value) showLower(filePicture(path.value));
@@ -76,9 +76,11 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     const current = new AbortController();
     controller = current;
     const wanted = size;
+    let ended = false;
     try {
-      if (!lower.value) showLower(await loadThumbnail(path.value, wanted, kind === 'jpeg' ? 1 : 2, current.signal));
-      if (kind === 'jpeg' && upperSize < wanted) {
+      // JPEGs show the picture their camera embedded first; every kind then gets one decoded at the size shown.
+      if (kind === 'jpeg' && !lower.value) showLower(await loadThumbnail(path.value, wanted, 1, current.signal));
+      if (upperSize < wanted) {
         const decoded = await loadThumbnail(path.value, wanted, 2, current.signal);
         if (upper.value) {
           // A larger tile: the picture shown so far stays below the new one until it's ready.
@@ -90,6 +92,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
         upperSize = wanted;
       }
     } catch (error) {
+      ended = true; // an abort included: the tile asks again when it's back in view
       if (!current.signal.aborted) {
         failed.value = true;
         console.warn(error);
@@ -97,6 +100,30 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     } finally {
       if (controller === current) controller = null;
     }
+    // The tile grew while this load ran (fewer columns, a dragged splitter): load at the new size.
+    if (!ended && controller === null && size > upperSize) void load();
+  }
+
+  // A picture that can't be drawn (a folder named like a photo, bytes no decoder takes): the
+  // tile shows a placeholder in its place.
+  function onLowerError() {
+    const embedded = lower.value?.owned && pictureKind(path.value) === 'jpeg';
+    showLower(null);
+    // The camera's embedded picture alone may be bad: the decoded one still comes.
+    if (!embedded) failed.value = true;
+  }
+
+  function onUpperError() {
+    release(upper.value);
+    upper.value = null;
+    upperShown.value = false;
+    failed.value = true;
+    cancel();
+  }
+
+  function cancel() {
+    controller?.abort();
+    controller = null;
   }
 
   async function onUpperLoad(event: Event) {
@@ -120,13 +147,13 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
         visible = inView;
         // Out of view before its pictures came: the host drops what it hasn't started.
         if (visible) void load();
-        else controller?.abort();
+        else cancel();
       },
     });
   });
 
   function reset() {
-    controller?.abort();
+    cancel();
     release(lower.value);
     release(upper.value);
     lower.value = null;
@@ -147,5 +174,8 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     reset();
   });
 
-  return { lower, upper, lowerLoaded, upperShown, box, shows, onUpperLoad };
+    // A placeholder in place of a picture that can't be drawn; one drawn so far stays.
+  const placeholder = computed(() => failed.value && !lower.value && !upperShown.value);
+
+  return { lower, upper, lowerLoaded, upperShown, placeholder, box, shows, onUpperLoad, onLowerError, onUpperError };
 }
