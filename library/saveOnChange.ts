@@ -8,13 +8,17 @@
 // watched for being replaced: the new list's photos then report to the counter, the old ones no
 // longer. A batch writes only when the list in place before it held photos: the first folder
 // opened is left as it is until something changes, one opened over a folder with photos is
-// written at once.
+// written at once. The write takes its place in the file's write queue at once, but its text is
+// made only after the frame that shows the change has been painted: labelling thousands of photos
+// shows first and is written just after. Until its text is made, a write keeps the fields that
+// later changes replace, so each write still holds its own batch.
 //
 // Settings: a deep watcher stores the whole record after every batch that changed it.
 import { shallowRef, toRaw, watch } from 'vue';
 import { emitNotice } from './notices';
 import { saveSettings } from './settings';
-import { writeTagFile } from './tagFile';
+import { writeTagFileText } from './tagFile';
+import { serializeTagFile, type EarlierLabels } from './tagFileText';
 import type { LibraryState, Photo, Settings } from './types';
 
 type PhotoFields = {
@@ -76,6 +80,37 @@ export function onPhotoChange(photos: readonly Photo[], listener: PhotoChangeLis
 }
 
 /**
+ * Resolves after the next frame has been painted (a task posted from the frame's animation
+ * callback runs once it is), or after 200 ms when no frame comes (a hidden window paints none).
+ */
+export function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 200);
+    if (typeof requestAnimationFrame !== 'function') return;
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
+  });
+}
+
+/** One listener that tells a fixed first listener, then every one added later (until removed). */
+export function photoChangeFanOut(first?: PhotoChangeListener) {
+  const more = new Set<PhotoChangeListener>();
+  const tell: PhotoChangeListener = (photo, field, previous) => {
+    first?.(photo, field, previous);
+    for (const listener of more) listener(photo, field, previous);
+  };
+  const add = (listener: PhotoChangeListener): (() => void) => {
+    more.add(listener);
+    return () => void more.delete(listener);
+  };
+  return { tell, add };
+}
+
+/**
  * Starts both automatic saves of the state (in the caller's effect scope). A failed tag-file write
  * is logged and shown once per folder until a write there succeeds again; a failed settings write
  * is only logged.
@@ -83,8 +118,17 @@ export function onPhotoChange(photos: readonly Photo[], listener: PhotoChangeLis
  */
 export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener): void {
   const photoChanges = shallowRef(0);
+  // Writes whose text is not made yet, with the fields changed since their batch, as they were.
+  const unwritten = new Set<Map<Photo, EarlierLabels>>();
   const notePhotoChange: PhotoChangeListener = (photo, field, previous) => {
     photoChanges.value++;
+    if (field !== 'selected' && field !== 'path') {
+      for (const earlier of unwritten) {
+        const was = earlier.get(photo);
+        if (!was) earlier.set(photo, { [field]: previous });
+        else if (!(field in was)) Object.assign(was, { [field]: previous });
+      }
+    }
     alsoTell?.(photo, field, previous);
   };
   // Folders whose last save failed and the user has been told so: told once per folder until a
@@ -92,7 +136,17 @@ export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener
   const saveFailuresShown = new Set<string>();
 
   function saveTagFile(dir: string, photos: Photo[]): void {
-    writeTagFile(dir, photos).then(
+    const earlier = new Map<Photo, EarlierLabels>();
+    unwritten.add(earlier);
+    const makeText = async () => {
+      try {
+        await afterPaint();
+      } finally {
+        unwritten.delete(earlier);
+      }
+      return serializeTagFile(photos, earlier);
+    };
+    writeTagFileText(dir, makeText).then(
       () => {
         saveFailuresShown.delete(dir);
       },

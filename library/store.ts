@@ -9,7 +9,7 @@ import { createLabelHistory } from './labelHistory';
 import * as labelling from './labelling';
 import * as loading from './loading';
 import { COLOR_PALETTE, EMOJI_PALETTE, getEmojiCode } from './palettes';
-import { saveOnChange } from './saveOnChange';
+import { photoChangeFanOut, saveOnChange, type PhotoChangeListener } from './saveOnChange';
 import * as sidecars from './sidecars';
 import * as selection from './selection';
 import * as settings from './settingsState';
@@ -26,6 +26,7 @@ export const usePhotosStore = defineStore('photos', () => {
     settings: defaultSettings(),
   });
   const history = createLabelHistory(() => toRaw(state.tags));
+  const photoChanges = photoChangeFanOut(history.photoChanged);
   const knownTags = new KnownTags(state, history.knownTagsReplaced);
 
   // ---- derived lists and fixed palettes ----
@@ -80,12 +81,14 @@ export const usePhotosStore = defineStore('photos', () => {
   const upSelect = () => selection.upSelect(state, filteredPhotos.value, state.settings.photosGridColNum);
   const downSelect = () => selection.downSelect(state, filteredPhotos.value, state.settings.photosGridColNum);
   const selectAll = () => selection.selectAll(filteredPhotos.value);
+  /** Tells `listener` of every change of a photo's field as it happens; returns its removal. */
+  const watchPhotoChanges = (listener: PhotoChangeListener) => photoChanges.add(listener);
 
   // ---- settings ----
   const setSetting = (name: string, value: unknown) => settings.setSetting(state.settings, name, value);
   const initSettings = () => settings.initSettings(state);
 
-  saveOnChange(state, history.photoChanged);
+  saveOnChange(state, photoChanges.tell);
 
   return {
     state,
@@ -130,6 +133,7 @@ export const usePhotosStore = defineStore('photos', () => {
     upSelect,
     downSelect,
     selectAll,
+    watchPhotoChanges,
     setSetting,
     initSettings,
   };

@@ -56,9 +56,18 @@ async function keepBackupIfDue(folder: string): Promise<void> {
  * backup leaves the file alone. A failure passes to the caller.
  */
 export async function writeTagFile(folder: string, photos: readonly Photo[]): Promise<void> {
-  const path = tagFilePath(folder);
   const text = serializeTagFile(photos);
+  await writeTagFileText(folder, async () => text);
+}
+
+/**
+ * The same with the text made only when the write's turn in the queue has come: `makeText`
+ * resolves to it (it may wait, for a frame to be painted, while the write keeps its place).
+ */
+export async function writeTagFileText(folder: string, makeText: () => Promise<string>): Promise<void> {
+  const path = tagFilePath(folder);
   await inWriteQueue(path, async (host) => {
+    const text = await makeText();
     await keepBackupIfDue(folder);
     await host.writeText(path, text);
   });

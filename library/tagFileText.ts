@@ -103,21 +103,26 @@ export function collectTags(photos: readonly Photo[]): string[] {
   return [...seen];
 }
 
-function hasLabel(photo: Photo): boolean {
-  return photo.tags.length > 0 || isLabelSet(photo.emoji) || isLabelSet(photo.color);
-}
+/** A photo's fields that the tag file holds, as they were at some earlier moment (each one that changed since). */
+export type EarlierLabels = Partial<Pick<Photo, 'name' | 'tags' | 'emoji' | 'color'>>;
 
 /**
  * The tag file's text for these photos: compact, one entry per labelled photo, in their order.
  * A member without a value at all (undefined) is left out; JSON.stringify escapes only what JSON
- * requires and writes a number that is not finite as null.
+ * requires and writes a number that is not finite as null. `earlier` gives, for photos changed
+ * since the moment the text is of, their fields at that moment.
  */
-export function serializeTagFile(photos: readonly Photo[]): string {
+export function serializeTagFile(photos: readonly Photo[], earlier?: ReadonlyMap<Photo, EarlierLabels>): string {
   const files: TagFileEntry[] = [];
   for (const proxied of toRaw(photos)) {
     const photo = toRaw(proxied);
-    if (!hasLabel(photo)) continue;
-    files.push({ name: photo.name, tags: toRaw(photo.tags), emoji: photo.emoji, color: photo.color });
+    const was = earlier?.get(photo);
+    const tags = was && 'tags' in was ? (was.tags as string[]) : photo.tags;
+    const emoji = was && 'emoji' in was ? was.emoji : photo.emoji;
+    const color = was && 'color' in was ? was.color : photo.color;
+    if (tags.length === 0 && !isLabelSet(emoji) && !isLabelSet(color)) continue;
+    const name = was && 'name' in was ? (was.name as string) : photo.name;
+    files.push({ name, tags: toRaw(tags), emoji, color });
   }
   return JSON.stringify({ files });
 }

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { toRaw } from 'vue';
+import { nextTick, toRaw } from 'vue';
 import { usePhotosStore, type PhotosStore } from 'library/store';
 import { FakeHost, installFakeHost, settle } from './fakeHost';
 
@@ -96,6 +96,26 @@ describe('automatic save of the tag file', () => {
     await settle();
     expect(host.callsOf('writeText')).toEqual([
       [`${A}/.pixlore`, '{"files":[{"name":"1.jpg","tags":["b","a"]},{"name":"2.jpg","tags":[],"color":"4caf50"}]}'],
+    ]);
+  });
+
+  it('makes the text after the frame that shows the change; each batch still writes its own labels', async () => {
+    await open(A);
+    store.state.photos[0].color = 'f44336';
+    await nextTick();
+    await Promise.resolve();
+    expect(host.callsOf('writeText')).toEqual([]);
+    // A second batch before the first write's text is made, renaming and relabelling.
+    store.state.photos[0].color = '4caf50';
+    store.state.photos[0].name = 'renamed.jpg';
+    store.state.photos[1].tags = ['x'];
+    await nextTick();
+    store.state.photos[1].tags = ['y'];
+    await settle();
+    expect(host.writesTo(`${A}/.pixlore`)).toEqual([
+      '{"files":[{"name":"1.jpg","tags":[],"color":"f44336"}]}',
+      '{"files":[{"name":"renamed.jpg","tags":[],"color":"4caf50"},{"name":"2.jpg","tags":["x"]}]}',
+      '{"files":[{"name":"renamed.jpg","tags":[],"color":"4caf50"},{"name":"2.jpg","tags":["y"]}]}',
     ]);
   });
 

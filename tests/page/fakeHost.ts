@@ -196,7 +196,8 @@ export class FakeHost implements HostBackend {
 
 /** Lets queued promises, Vue's watcher flush and unheld fake writes run to their end. */
 export async function settle(): Promise<void> {
-  for (let i = 0; i < 10; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+  // Frames too: a tag-file write makes its text after the frame that shows the change.
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
 /** Installs a new fake host as the library's host and returns it. */

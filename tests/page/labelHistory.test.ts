@@ -14,6 +14,7 @@ import { onNotice, type Notice } from 'library/notices';
 import type { PhotosStore } from 'library/store';
 import { Photo } from 'library/types';
 import { batch, openLibrary, selectedNames, type OpenedLibrary } from './libraryFixture';
+import { settle } from './fakeHost';
 
 const DIR = '/photos';
 const NAMES = ['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg', 'e.jpg'];
@@ -198,6 +199,7 @@ describe('what is and is not a step', () => {
     await batch(() => store.toggleEmojiPhotos(128169));
     await batch(() => store.toggleEmojiPhotos(128169));
     await store.loadPhotos(DIR);
+    await settle();
     const state = labels(store);
     const writes = opened.writes().length;
     await batch(() => store.undo());

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { usePhotosStore, type PhotosStore } from 'library/store';
 import { readPhotoDir } from 'library/photoFolder';
@@ -19,6 +19,9 @@ beforeEach(() => {
   setActivePinia(createPinia());
   store = usePhotosStore();
 });
+
+// A folder opened over another is written after a frame: that write lands before the next test.
+afterEach(settle);
 
 function labels(s: PhotosStore) {
   return s.state.photos.map(({ name, tags, emoji, color }) => ({ name, tags, emoji, color }));
