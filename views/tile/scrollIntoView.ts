@@ -1,5 +1,4 @@
-// A tile that becomes selected brings itself into the photos pane, keeping a 52 px band to the edges.
-import { nextTick } from 'vue';
+// A tile that becomes selected is brought into the photos pane, keeping a 52 px band to the edges.
 
 const BAND = 52;
 
@@ -17,34 +16,18 @@ export function scrollTargetFor({ top, height, viewHeight, scrollTop }: ScrollGe
   return null;
 }
 
-// tile → grid → grid area → photos panel → pane
-function scrollTarget(tile: HTMLElement): { pane: HTMLElement; top: number } | null {
-  const panel = tile.parentElement?.parentElement?.parentElement;
-  const pane = panel?.parentElement;
-  if (!panel || !pane) return null;
-  const top = scrollTargetFor({
-    top: tile.getBoundingClientRect().top - panel.getBoundingClientRect().top,
-    height: tile.offsetHeight,
-    viewHeight: pane.clientHeight,
-    scrollTop: Math.floor(pane.scrollTop + 0.5),
-  });
-  return top === null ? null : { pane, top };
-}
-
-// Requests made while one change is drawn are applied together once it is: every tile is measured
-// against the same scroll offset (a smooth scroll has not moved yet) and the last request decides,
-// while the grid is laid out once instead of once per tile (selecting thousands at once).
-let pending: HTMLElement[] = [];
-
-function applyPending(): void {
-  const tiles = pending;
-  pending = [];
-  let last: { pane: HTMLElement; top: number } | null = null;
-  for (const tile of tiles) last = scrollTarget(tile) ?? last;
-  last?.pane.scrollTo({ top: Math.max(0, last.top), behavior: 'smooth' });
-}
-
-export function scrollTileIntoView(tile: HTMLElement | null | undefined): void {
-  if (!tile) return;
-  if (pending.push(tile) === 1) void nextTick(applyPending);
+/**
+ * Where the rule sends the pane for the last of the tiles that became selected in one change
+ * (in grid order): tiles are tried from the last one back, each against the same scroll offset,
+ * and the first that asks for a scroll decides; null when none does.
+ */
+export function lastScrollTarget(
+  count: number,
+  geometryOf: (nth: number) => ScrollGeometry,
+): number | null {
+  for (let nth = count - 1; nth >= 0; nth--) {
+    const top = scrollTargetFor(geometryOf(nth));
+    if (top !== null) return top;
+  }
+  return null;
 }

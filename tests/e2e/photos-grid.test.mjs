@@ -1,0 +1,241 @@
+// The grid on folders larger than the pane: only rows near the view exist, yet every row is
+// reachable, clicks and keys select as before, a newly selected photo is brought into view and the
+// footer counts every photo. Also the tiles' pictures: a tile that grew while loading loads again,
+// and a picture that can't be drawn leaves a placeholder that takes clicks.
+import assert from 'node:assert/strict';
+import { linkSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { By, Key } from 'selenium-webdriver';
+import { makeHome, makeImage, makeTempDir, removeHome, startApp } from './harness.mjs';
+import {
+  buttonLabelled,
+  chooseMenuRow,
+  clickTile,
+  photosFooterText,
+  release,
+  selectedNames,
+  waitFor,
+  waitForMainWindow,
+} from './page.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// `count` photos named <prefix>000.png ...: one small picture under many names.
+async function manyPhotos(count, prefix = 'g') {
+  const folder = makeTempDir('pixlore-grid-');
+  const source = path.join(folder, '.source.png');
+  await makeImage(source, { width: 48, height: 36, color: 'seagreen' });
+  const names = Array.from({ length: count }, (_, i) => `${prefix}${String(i).padStart(3, '0')}.png`);
+  for (const name of names) linkSync(source, path.join(folder, name));
+  rmSync(source);
+  return { folder, names };
+}
+
+async function pickFolder(app, folder, count) {
+  await app.driver.findElement(buttonLabelled('Open photos')).click();
+  await app.chooseFolderInDialog(folder);
+  await waitFor(app, 'return document.querySelector(".photos-block__count")?.innerText.includes("total " + arguments[0])', `${count} photos`, 15000, count);
+}
+
+// The pane, the tiles that exist and those whose box meets the pane's visible part.
+const GRID_STATE = `
+  const pane = document.querySelector('.photos-block').parentElement;
+  const box = pane.getBoundingClientRect();
+  const tiles = [...document.querySelectorAll('.photo-tile')];
+  const inView = tiles.filter((t) => { const r = t.getBoundingClientRect(); return r.bottom > box.top && r.top < box.bottom; });
+  const selected = document.querySelector('.photo-tile--selected');
+  const s = selected?.getBoundingClientRect();
+  return {
+    scrollTop: pane.scrollTop,
+    scrollHeight: pane.scrollHeight,
+    clientHeight: pane.clientHeight,
+    tiles: tiles.map((t) => t.dataset.name),
+    inView: inView.map((t) => t.dataset.name),
+    selectedInView: s ? s.top >= box.top && s.bottom <= box.bottom : null,
+  };`;
+const gridState = (app) => app.driver.executeScript(GRID_STATE);
+
+async function scrollPane(app, where) {
+  await app.driver.executeScript(
+    `const pane = document.querySelector('.photos-block').parentElement;
+     pane.scrollTop = arguments[0] === 'end' ? pane.scrollHeight : arguments[0];`,
+    where,
+  );
+  await app.driver.executeAsyncScript('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+}
+
+describe('the windowed grid on a folder of 400 photos', () => {
+  let home;
+  let app;
+  let big;
+  let other;
+  before(async () => {
+    big = await manyPhotos(400);
+    other = await manyPhotos(400, 'h');
+    home = makeHome();
+    app = await startApp({ home });
+    await app.waitForPage();
+    await waitForMainWindow(app);
+    await pickFolder(app, big.folder, 400);
+  });
+  after(async () => {
+    await app?.stop();
+    removeHome(home);
+    for (const made of [big, other]) if (made) rmSync(made.folder, { recursive: true, force: true });
+  });
+
+  test('only rows near the view exist; the pane scrolls over all 100 rows; the footer counts all', async () => {
+    const state = await waitFor(app, `${GRID_STATE.replace('return {', 'const r = {')} return r.tiles.length > 0 && r;`, 'the first tiles');
+    assert.ok(state.tiles.length < 400 && state.tiles.length >= state.inView.length, JSON.stringify(state));
+    assert.deepEqual(state.tiles, big.names.slice(0, state.tiles.length));
+    const tile = await app.driver.executeScript('return document.querySelector(".photo-tile").getBoundingClientRect().height');
+    // 100 rows of square tiles 4 px apart, below the toolbar.
+    assert.ok(state.scrollHeight >= 100 * (tile + 4) - 4, `${state.scrollHeight} for tiles of ${tile}`);
+    assert.ok(state.scrollHeight < 100 * (tile + 4) + 300, `${state.scrollHeight} for tiles of ${tile}`);
+    assert.equal(await photosFooterText(app), 'Photos: total 400, showed 400');
+  });
+
+  test('scrolled to the end, the last rows exist and a click there selects and previews', async () => {
+    await scrollPane(app, 'end');
+    const state = await gridState(app);
+    assert.ok(state.inView.includes('g399.png'), JSON.stringify(state.inView));
+    assert.ok(!state.tiles.includes('g000.png'));
+    await clickTile(app, 'g397.png');
+    assert.deepEqual(await selectedNames(app), ['g397.png']);
+    await clickTile(app, 'g390.png', ['ctrl']);
+    assert.deepEqual(await selectedNames(app), ['g390.png', 'g397.png']);
+    await clickTile(app, 'g399.png', ['shift']);
+    assert.deepEqual(await selectedNames(app), ['g390.png', 'g397.png']);
+  });
+
+  test('a key that selects a photo far from the view brings it into view', async () => {
+    await scrollPane(app, 0);
+    await clickTile(app, 'g002.png');
+    await scrollPane(app, 'end');
+    assert.ok(!(await gridState(app)).tiles.includes('g003.png'));
+    await release(app, Key.ARROW_RIGHT);
+    await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === "g003.png"', 'g003.png to be drawn selected', 10000);
+    await sleep(1000); // the smooth scroll
+    const back = await gridState(app);
+    assert.equal(back.selectedInView, true, JSON.stringify(back));
+    // Down by rows, past the bottom of the view: each new row is brought in as it is reached.
+    for (let i = 0; i < 12; i++) await release(app, Key.ARROW_DOWN);
+    await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === "g051.png"', 'g051.png selected', 10000);
+    await sleep(1000);
+    const down = await gridState(app);
+    assert.ok(down.scrollTop > 0 && down.selectedInView, JSON.stringify(down));
+    assert.deepEqual(await selectedNames(app), ['g051.png']);
+  });
+
+  test('Ctrl+A selects every photo, drawn or not; the footer still counts them all', async () => {
+    await release(app, 'a', ['ctrl']);
+    await scrollPane(app, 'end');
+    await waitFor(app, 'const t = [...document.querySelectorAll(".photo-tile")]; return t.length > 0 && t.every((x) => x.classList.contains("photo-tile--selected"))', 'the tiles at the end drawn selected');
+    await scrollPane(app, 0);
+    await waitFor(app, 'const t = [...document.querySelectorAll(".photo-tile")]; return t.length > 0 && t.every((x) => x.classList.contains("photo-tile--selected"))', 'the tiles at the top drawn selected');
+    assert.equal(await photosFooterText(app), 'Photos: total 400, showed 400');
+  });
+
+  test('another folder of as many photos: every row of it is reachable', async () => {
+    await scrollPane(app, 0);
+    await pickFolder(app, other.folder, 400);
+    await waitFor(app, 'return document.querySelector(".photo-tile")?.dataset.name === "h000.png"', 'the new folder\'s tiles');
+    await scrollPane(app, 'end');
+    const state = await gridState(app);
+    assert.ok(state.inView.includes('h399.png'), JSON.stringify(state.inView));
+    assert.equal(await photosFooterText(app), 'Photos: total 400, showed 400');
+    // The last photo's tile exists, so the keys reach it with the pane following.
+    await clickTile(app, 'h396.png');
+    await release(app, Key.ARROW_RIGHT);
+    await release(app, Key.ARROW_RIGHT);
+    await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === "h398.png"', 'h398.png selected');
+  });
+});
+
+describe('tile pictures', () => {
+  let home;
+  let app;
+  let folder;
+  before(async () => {
+    folder = makeTempDir('pixlore-pictures-');
+    await makeImage(path.join(folder, 'big.jpg'), { width: 1600, height: 1200, color: 'orange' });
+    mkdirSync(path.join(folder, 'album.jpg'));
+    writeFileSync(path.join(folder, 'broken.jpg'), 'these are no JPEG bytes');
+    writeFileSync(path.join(folder, 'broken.png'), Buffer.from('89504e470d0a1a0a0000', 'hex'));
+    home = makeHome();
+    app = await startApp({ home });
+    await app.waitForPage();
+    await waitForMainWindow(app);
+    // Decoded pictures are held back until the test lets them through, so a tile can grow mid-load.
+    await app.driver.executeScript(`
+      window.__held = [];
+      window.__sizes = [];
+      const fetchBefore = window.fetch;
+      window.fetch = function (input, init) {
+        const url = String(input);
+        if (url.startsWith('thumb:') && url.includes('stage=2') && url.includes('big.jpg')) {
+          window.__sizes.push(Number(/size=(\\d+)/.exec(url)[1]));
+          if (!window.__release) return new Promise((resolve) => window.__held.push(() => resolve(fetchBefore.call(this, input, init))));
+        }
+        return fetchBefore.call(this, input, init);
+      };`);
+    await pickFolder(app, folder, 4);
+  });
+  after(async () => {
+    await app?.stop();
+    removeHome(home);
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('a tile that grew while its picture loaded loads it again at its new size', async () => {
+    await waitFor(app, 'return window.__held.length === 1', 'the decoded picture to be asked for');
+    const small = await app.driver.executeScript('return window.__sizes[0]');
+    await app.driver.findElement(By.xpath("//button[.//i[normalize-space(.)='grid_view']]")).click();
+    await chooseMenuRow(app, '2');
+    await app.driver.executeScript('window.__release = true; window.__held.forEach((go) => go());');
+    const sizes = await waitFor(app, 'return window.__sizes.length >= 2 && window.__sizes', 'a second load at the larger size');
+    assert.ok(sizes[1] > small, JSON.stringify(sizes));
+    const shown = await waitFor(
+      app,
+      `const img = document.querySelector('.photo-tile[data-name="big.jpg"] img:not(.photo-tile-picture__image--waiting)');
+       const tile = document.querySelector('.photo-tile[data-name="big.jpg"] .photo-tile__square');
+       return img && img.naturalWidth >= arguments[0] && { natural: img.naturalWidth, box: tile.clientWidth * devicePixelRatio };`,
+      'the larger picture shown',
+      10000,
+      sizes[1] > 1600 ? 1600 : sizes[1],
+    );
+    assert.ok(shown.natural >= Math.min(1600, shown.box), JSON.stringify(shown));
+  });
+
+  test('a folder named like a photo and undecodable files show a placeholder filling the square', async () => {
+    for (const name of ['album.jpg', 'broken.jpg', 'broken.png']) {
+      const box = await waitFor(
+        app,
+        `const tile = document.querySelector('.photo-tile[data-name="' + arguments[0] + '"]');
+         const picture = tile.querySelector('.photo-tile-picture');
+         if (picture.dataset.shows !== 'placeholder') return false;
+         const p = picture.getBoundingClientRect();
+         const square = tile.querySelector('.photo-tile__square').getBoundingClientRect();
+         return { width: p.width, height: p.height, square: square.width, images: tile.querySelectorAll('img').length };`,
+        `the placeholder of ${name}`,
+        10000,
+        name,
+      );
+      assert.equal(box.images, 0, name);
+      assert.ok(Math.abs(box.width - box.square) < 1 && Math.abs(box.height - box.square) < 1, `${name}: ${JSON.stringify(box)}`);
+    }
+  });
+
+  test('a click anywhere on a placeholder selects its photo like a click on a picture', async () => {
+    for (const name of ['album.jpg', 'broken.jpg']) {
+      const picture = await app.driver.findElement(By.css(`.photo-tile[data-name="${name}"] .photo-tile__picture`));
+      // Off centre, towards the top-left corner: away from the extension label.
+      await app.driver.actions().move({ origin: picture, x: -30, y: -30 }).click().perform();
+      assert.deepEqual(await selectedNames(app), [name]);
+    }
+    const picture = await app.driver.findElement(By.css('.photo-tile[data-name="broken.png"] .photo-tile__picture'));
+    await app.driver.actions().keyDown(Key.CONTROL).move({ origin: picture, x: 20, y: -20 }).click().keyUp(Key.CONTROL).perform();
+    assert.deepEqual(await selectedNames(app), ['broken.jpg', 'broken.png']);
+  });
+});
