@@ -154,6 +154,8 @@ const WATCH_FIRST_SCREEN = `
   requestAnimationFrame(check);`;
 
 async function openWatched(app, folder, timeout = 120000) {
+  // Scrolling a large folder screen by screen takes longer than WebDriver's default 30 s on a busy machine.
+  await app.driver.manage().setTimeouts({ script: 600000 });
   await app.driver.executeScript(INSTRUMENT);
   await app.driver.executeScript(WATCH_FIRST_SCREEN);
   await app.driver.findElement(buttonLabelled('Open photos')).click();

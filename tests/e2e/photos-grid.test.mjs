@@ -3,7 +3,7 @@
 // footer counts every photo. Also the tiles' pictures: a tile that grew while loading loads again,
 // and a picture that can't be drawn leaves a placeholder that takes clicks.
 import assert from 'node:assert/strict';
-import { linkSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { linkSync, mkdirSync, opendirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
@@ -21,16 +21,27 @@ import {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// `count` photos named <prefix>000.png ...: one small picture under many names.
+// `count` photos named <prefix>000.png ...: one small picture under many names. `names` in the
+// grid's order, which is the folder listing's.
 async function manyPhotos(count, prefix = 'g') {
   const folder = makeTempDir('pixlore-grid-');
   const source = path.join(folder, '.source.png');
   await makeImage(source, { width: 48, height: 36, color: 'seagreen' });
-  const names = Array.from({ length: count }, (_, i) => `${prefix}${String(i).padStart(3, '0')}.png`);
-  for (const name of names) linkSync(source, path.join(folder, name));
+  for (let i = 0; i < count; i++) linkSync(source, path.join(folder, `${prefix}${String(i).padStart(3, '0')}.png`));
   rmSync(source);
-  return { folder, names };
+  return { folder, names: listing(folder) };
 }
+
+// The file system's own order, as the program lists it (readdirSync sorts).
+function listing(folder) {
+  const dir = opendirSync(folder);
+  const names = [];
+  for (let entry = dir.readSync(); entry !== null; entry = dir.readSync()) names.push(entry.name);
+  dir.closeSync();
+  return names;
+}
+
+const selectedIs = (name) => `return document.querySelector(".photo-tile--selected")?.dataset.name === ${JSON.stringify(name)}`;
 
 async function pickFolder(app, folder, count) {
   await app.driver.findElement(buttonLabelled('Open photos')).click();
@@ -88,7 +99,7 @@ describe('the windowed grid on a folder of 400 photos', () => {
   test('only rows near the view exist; the pane scrolls over all 100 rows; the footer counts all', async () => {
     const state = await waitFor(app, `${GRID_STATE.replace('return {', 'const r = {')} return r.tiles.length > 0 && r;`, 'the first tiles');
     assert.ok(state.tiles.length < 400 && state.tiles.length >= state.inView.length, JSON.stringify(state));
-    assert.deepEqual(state.tiles, big.names.slice(0, state.tiles.length));
+    assert.deepEqual(state.tiles, big.names.slice(0, state.tiles.length), 'the grid shows the listing from its start');
     const tile = await app.driver.executeScript('return document.querySelector(".photo-tile").getBoundingClientRect().height');
     // 100 rows of square tiles 4 px apart, below the toolbar.
     assert.ok(state.scrollHeight >= 100 * (tile + 4) - 4, `${state.scrollHeight} for tiles of ${tile}`);
@@ -97,59 +108,64 @@ describe('the windowed grid on a folder of 400 photos', () => {
   });
 
   test('scrolled to the end, the last rows exist and a click there selects and previews', async () => {
+    const at = (i) => big.names[i];
     await scrollPane(app, 'end');
     const state = await gridState(app);
-    assert.ok(state.inView.includes('g399.png'), JSON.stringify(state.inView));
-    assert.ok(!state.tiles.includes('g000.png'));
-    await clickTile(app, 'g397.png');
-    assert.deepEqual(await selectedNames(app), ['g397.png']);
-    await clickTile(app, 'g390.png', ['ctrl']);
-    assert.deepEqual(await selectedNames(app), ['g390.png', 'g397.png']);
-    await clickTile(app, 'g399.png', ['shift']);
-    assert.deepEqual(await selectedNames(app), ['g390.png', 'g397.png']);
+    assert.ok(state.inView.includes(at(399)), JSON.stringify(state.inView));
+    assert.ok(!state.tiles.includes(at(0)));
+    await clickTile(app, at(397));
+    assert.deepEqual(await selectedNames(app), [at(397)]);
+    await clickTile(app, at(390), ['ctrl']);
+    assert.deepEqual(await selectedNames(app), [at(390), at(397)]);
+    await clickTile(app, at(399), ['shift']);
+    assert.deepEqual(await selectedNames(app), [at(390), at(397)]);
   });
 
   test('a key that selects a photo far from the view brings it into view', async () => {
+    const at = (i) => big.names[i];
     await scrollPane(app, 0);
-    await clickTile(app, 'g002.png');
+    await clickTile(app, at(2));
     await scrollPane(app, 'end');
-    assert.ok(!(await gridState(app)).tiles.includes('g003.png'));
+    assert.ok(!(await gridState(app)).tiles.includes(at(3)));
     await release(app, Key.ARROW_RIGHT);
-    await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === "g003.png"', 'g003.png to be drawn selected', 10000);
+    await waitFor(app, selectedIs(at(3)), `${at(3)} to be drawn selected`, 10000);
     await sleep(1000); // the smooth scroll
     const back = await gridState(app);
     assert.equal(back.selectedInView, true, JSON.stringify(back));
     // Down by rows, past the bottom of the view: each new row is brought in as it is reached.
     for (let i = 0; i < 12; i++) await release(app, Key.ARROW_DOWN);
-    await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === "g051.png"', 'g051.png selected', 10000);
+    await waitFor(app, selectedIs(at(51)), `${at(51)} selected`, 10000);
     await sleep(1000);
     const down = await gridState(app);
     assert.ok(down.scrollTop > 0 && down.selectedInView, JSON.stringify(down));
-    assert.deepEqual(await selectedNames(app), ['g051.png']);
+    assert.deepEqual(await selectedNames(app), [at(51)]);
   });
 
   test('Ctrl+A selects every photo, drawn or not; the footer still counts them all', async () => {
     await release(app, 'a', ['ctrl']);
-    await scrollPane(app, 'end');
-    await waitFor(app, 'const t = [...document.querySelectorAll(".photo-tile")]; return t.length > 0 && t.every((x) => x.classList.contains("photo-tile--selected"))', 'the tiles at the end drawn selected');
+    await sleep(1000); // the smooth scroll to the last photo
+    const allSelected = 'const t = [...document.querySelectorAll(".photo-tile")]; return t.length > 0 && t.every((x) => x.classList.contains("photo-tile--selected"))';
+    assert.ok((await gridState(app)).inView.includes(big.names[399]), 'the last photo brought into view');
+    await waitFor(app, allSelected, 'the tiles at the end drawn selected');
     await scrollPane(app, 0);
-    await waitFor(app, 'const t = [...document.querySelectorAll(".photo-tile")]; return t.length > 0 && t.every((x) => x.classList.contains("photo-tile--selected"))', 'the tiles at the top drawn selected');
+    await waitFor(app, allSelected, 'the tiles at the top drawn selected');
     assert.equal(await photosFooterText(app), 'Photos: total 400, showed 400');
   });
 
   test('another folder of as many photos: every row of it is reachable', async () => {
+    const at = (i) => other.names[i];
     await scrollPane(app, 0);
     await pickFolder(app, other.folder, 400);
-    await waitFor(app, 'return document.querySelector(".photo-tile")?.dataset.name === "h000.png"', 'the new folder\'s tiles');
+    await waitFor(app, 'return document.querySelector(".photo-tile")?.dataset.name === arguments[0]', 'the new folder\'s tiles', 10000, at(0));
     await scrollPane(app, 'end');
     const state = await gridState(app);
-    assert.ok(state.inView.includes('h399.png'), JSON.stringify(state.inView));
+    assert.ok(state.inView.includes(at(399)), JSON.stringify(state.inView));
     assert.equal(await photosFooterText(app), 'Photos: total 400, showed 400');
-    // The last photo's tile exists, so the keys reach it with the pane following.
-    await clickTile(app, 'h396.png');
+    // The last photos' tiles exist, so the keys reach them with the pane following.
+    await clickTile(app, at(396));
     await release(app, Key.ARROW_RIGHT);
     await release(app, Key.ARROW_RIGHT);
-    await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === "h398.png"', 'h398.png selected');
+    await waitFor(app, selectedIs(at(398)), `${at(398)} selected`);
   });
 });
 
@@ -236,6 +252,6 @@ describe('tile pictures', () => {
     }
     const picture = await app.driver.findElement(By.css('.photo-tile[data-name="broken.png"] .photo-tile__picture'));
     await app.driver.actions().keyDown(Key.CONTROL).move({ origin: picture, x: 20, y: -20 }).click().keyUp(Key.CONTROL).perform();
-    assert.deepEqual(await selectedNames(app), ['broken.jpg', 'broken.png']);
+    assert.deepEqual((await selectedNames(app)).sort(), ['broken.jpg', 'broken.png']);
   });
 });
