@@ -44,9 +44,11 @@ async function smallFolder(count) {
   const done = path.join(dir, `.complete`);
   if (!existsSync(done)) {
     mkdirSync(dir, { recursive: true });
-    const source = path.join(CACHE, 'small-source.jpg');
-    if (!existsSync(source)) await makeImage(source, { width: 64, height: 48, color: 'steelblue' });
+    // A file takes at most 65,000 links on ext4: one source for every 50,000 names.
     for (let i = 1; i <= count; i++) {
+      const block = Math.floor((i - 1) / 50000);
+      const source = path.join(CACHE, block === 0 ? 'small-source.jpg' : `small-source-${block}.jpg`);
+      if (!existsSync(source)) await makeImage(source, { width: 64, height: 48, color: 'steelblue' });
       const file = path.join(dir, `IMG_${String(i).padStart(6, '0')}.jpg`);
       if (!existsSync(file)) linkSync(source, file);
     }

@@ -209,19 +209,21 @@ describe('tile pictures', () => {
     const small = await app.driver.executeScript('return window.__sizes[0]');
     await app.driver.findElement(By.xpath("//button[.//i[normalize-space(.)='grid_view']]")).click();
     await chooseMenuRow(app, '2');
+    await sleep(1000); // the tile has taken its new size while the load still waits
     await app.driver.executeScript('window.__release = true; window.__held.forEach((go) => go());');
-    const sizes = await waitFor(app, 'return window.__sizes.length >= 2 && window.__sizes', 'a second load at the larger size');
-    assert.ok(sizes[1] > small, JSON.stringify(sizes));
+    // The picture finally shown covers the grown tile: at least its width in device pixels.
     const shown = await waitFor(
       app,
       `const img = document.querySelector('.photo-tile[data-name="big.jpg"] img:not(.photo-tile-picture__image--waiting)');
-       const tile = document.querySelector('.photo-tile[data-name="big.jpg"] .photo-tile__square');
-       return img && img.naturalWidth >= arguments[0] && { natural: img.naturalWidth, box: tile.clientWidth * devicePixelRatio };`,
-      'the larger picture shown',
+       const square = document.querySelector('.photo-tile[data-name="big.jpg"] .photo-tile__square');
+       const needed = Math.min(1600, Math.ceil(square.clientWidth * devicePixelRatio));
+       return img && img.naturalWidth >= needed && { natural: img.naturalWidth, needed, sizes: window.__sizes };`,
+      'a picture as wide as the grown tile',
       10000,
-      sizes[1] > 1600 ? 1600 : sizes[1],
-    );
-    assert.ok(shown.natural >= Math.min(1600, shown.box), JSON.stringify(shown));
+    ).catch((error) => error);
+    const sizes = await app.driver.executeScript('return window.__sizes');
+    assert.ok(!(shown instanceof Error), `asked for ${JSON.stringify(sizes)} after ${small}: ${shown.message}`);
+    assert.ok(Math.max(...sizes) > small, JSON.stringify(sizes));
   });
 
   test('a folder named like a photo and undecodable files show a placeholder filling the square', async () => {
