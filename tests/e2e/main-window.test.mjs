@@ -1,7 +1,7 @@
 // The main window with a real folder: tiles, clicks with modifiers, key bindings writing the tag
 // file, the filter menu and chips, saving the shown photos, and the not-found page.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, opendirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
@@ -342,8 +342,15 @@ describe('a newly selected tile scrolls itself into the photos pane', () => {
         return { scrollTop: pane.scrollTop, inView: tile.top >= box.top && tile.bottom <= box.bottom };`);
     try {
       await app.waitForPage();
-      await openFolder(app, folder, names.length);
-      const order = await tileNames(app);
+      // More rows than the pane holds: the grid draws those near the view, so the order is the listing's.
+      await waitForMainWindow(app);
+      await app.driver.findElement(buttonLabelled('Open photos')).click();
+      await app.chooseFolderInDialog(folder);
+      await waitFor(app, 'return document.querySelector(".photos-block__count")?.innerText.includes("total 48")', 'the 48 photos');
+      const dir = opendirSync(folder);
+      const order = [];
+      for (let entry = dir.readSync(); entry !== null; entry = dir.readSync()) order.push(entry.name);
+      dir.closeSync();
       await clickTile(app, order[0]);
       assert.equal((await paneState()).scrollTop, 0);
       for (let i = 0; i < 10; i++) await release(app, Key.ARROW_DOWN);
