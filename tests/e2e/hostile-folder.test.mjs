@@ -52,7 +52,8 @@ test('a label click keeps the unreadable tag file beside it, never through a bac
   await release(app, '1');
   const tagFile = path.join(folder, '.pixlore');
   const deadline = Date.now() + 10000;
-  while (readFileSync(tagFile, 'utf8') === NOT_JSON && Date.now() < deadline) {
+  // The click's own write (no labels yet) may land first: wait for the colour's.
+  while (!readFileSync(tagFile, 'utf8').includes('"name":"a.jpg"') && Date.now() < deadline) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   assert.match(readFileSync(tagFile, 'utf8'), /"name":"a\.jpg"/);
