@@ -232,7 +232,7 @@ describe('tile pictures', () => {
         app,
         `const tile = document.querySelector('.photo-tile[data-name="' + arguments[0] + '"]');
          const picture = tile.querySelector('.photo-tile-picture');
-         if (picture.dataset.shows !== 'placeholder') return false;
+         if (picture.dataset.shows !== 'failed' || !picture.querySelector('.photo-tile-picture__placeholder')) return false;
          const p = picture.getBoundingClientRect();
          const square = tile.querySelector('.photo-tile__square').getBoundingClientRect();
          return { width: p.width, height: p.height, square: square.width, images: tile.querySelectorAll('img').length };`,
