@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/file_system.hpp"
 #include "core/local_file_scope.hpp"
 #include "thumbnails/thumbnail_service.hpp"
 #include "thumbnails/thumbnailer.hpp"
@@ -36,6 +37,14 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// A photo opened as the thumbnail service opens it, through its folder's handle.
+pixlore::Thumbnail thumbnailOf(const pixlore::Handle& folder, const std::string& photo, int size,
+                               pixlore::ThumbnailStage stage) {
+  const std::string name = std::filesystem::path(photo).filename().string();
+  pixlore::Result<pixlore::Handle> file = pixlore::openFileBeneath(folder, name, photo);
+  return pixlore::makeThumbnail(file ? *file : pixlore::Handle{}, photo, size, stage);
+}
+
 std::string encoded(const std::string& path) {
   std::string out = "/";
   for (const char c : path) out += c == '/' ? std::string("%2F") : std::string(1, c);
@@ -56,6 +65,11 @@ int main(int argc, char** argv) {
                  folder.c_str());
     return 1;
   }
+  const pixlore::Result<pixlore::Handle> granted = pixlore::openGrantedFolder(folder);
+  if (!granted) {
+    std::fprintf(stderr, "%s\n", granted.error().message.c_str());
+    return 1;
+  }
   std::printf("%zu photos in %s, %u cores\n", photos.size(), folder.c_str(),
               std::thread::hardware_concurrency());
 
@@ -66,7 +80,7 @@ int main(int argc, char** argv) {
     const double cpuStart = threadCpuMs();
     const auto start = Clock::now();
     const pixlore::Thumbnail thumbnail =
-        pixlore::makeThumbnail(photo, 256, pixlore::ThumbnailStage::Embedded);
+        thumbnailOf(*granted, photo, 256, pixlore::ThumbnailStage::Embedded);
     embedded.push_back(msSince(start));
     embeddedCpu.push_back(threadCpuMs() - cpuStart);
     embeddedBytes += thumbnail.body.size();
@@ -86,7 +100,7 @@ int main(int argc, char** argv) {
       const double cpuStart = threadCpuMs();
       const auto start = Clock::now();
       const pixlore::Thumbnail thumbnail =
-          pixlore::makeThumbnail(photos[i], size, pixlore::ThumbnailStage::Decoded);
+          thumbnailOf(*granted, photos[i], size, pixlore::ThumbnailStage::Decoded);
       decoded.push_back(msSince(start));
       cpu.push_back(threadCpuMs() - cpuStart);
       bytes += thumbnail.body.size();

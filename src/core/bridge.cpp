@@ -19,6 +19,8 @@ int statusFor(ErrorKind kind) {
       return 403;
     case ErrorKind::NotFound:
       return 404;
+    case ErrorKind::TooLarge:
+      return 413;
     case ErrorKind::Io:
     case ErrorKind::Unsupported:
     case ErrorKind::Cancelled:

@@ -76,7 +76,9 @@ Result<FileFacts> factsOf(const Handle& file, const std::string& shown);
 // Up to `count` bytes from `offset`; fewer only at the end of the file.
 Result<std::string> readAt(const Handle& file, std::uint64_t offset, std::size_t count,
                            const std::string& shown);
-Result<std::string> readToEnd(const Handle& file, const std::string& shown);
+// The whole file, or TooLarge when it holds more than `maxBytes` (told before anything is
+// read when its size says so, and while reading when it grows).
+Result<std::string> readToEnd(const Handle& file, const std::string& shown, std::uint64_t maxBytes);
 
 // Writes a temporary file's content, in pieces, through `write`.
 using FileWriter = std::function<Result<void>(std::string_view bytes)>;

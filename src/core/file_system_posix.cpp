@@ -381,15 +381,26 @@ Result<std::string> readAt(const Handle& file, std::uint64_t offset, std::size_t
   return bytes;
 }
 
-Result<std::string> readToEnd(const Handle& file, const std::string& shown) {
+Result<std::string> readToEnd(const Handle& file, const std::string& shown,
+                              std::uint64_t maxBytes) {
+  const auto tooLarge = [&] {
+    return fail(ErrorKind::TooLarge, shown + ": too large: larger than the " +
+                                         std::to_string(maxBytes / (1024 * 1024)) +
+                                         " MiB that may be read at once");
+  };
   Result<FileFacts> facts = factsOf(file, shown);
   if (!facts) return std::unexpected(facts.error());
+  if (facts->size > maxBytes) return tooLarge();
   std::string bytes;
-  // Size + 1 so that a file grown since fstat is still read to its end.
+  // Size + 1 so that a file grown since fstat is still read to its end, and no more than one
+  // byte past the limit so a growing file is caught without holding it all.
   bytes.resize(static_cast<std::size_t>(facts->size) + 1);
   std::size_t used = 0;
   while (true) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (used == bytes.size()) {
+      bytes.resize(
+          static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() * 2, maxBytes + 1)));
+    }
     const ssize_t n = ::read(fdOf(file), bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -397,6 +408,7 @@ Result<std::string> readToEnd(const Handle& file, const std::string& shown) {
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    if (used > maxBytes) return tooLarge();
   }
   bytes.resize(used);
   return bytes;

@@ -79,14 +79,23 @@ Result<std::vector<FolderEntry>> listFolder(const LocalFileScope& scope,
   return entries;
 }
 
-Result<std::string> readBytes(const LocalFileScope& scope, const std::string& path) {
+namespace {
+
+Result<std::string> readUpTo(const LocalFileScope& scope, const std::string& path,
+                             std::uint64_t maxBytes) {
   Result<Handle> file = openScopedFile(scope, path);
   if (!file) return std::unexpected(file.error());
-  return readToEnd(*file, path);
+  return readToEnd(*file, path, maxBytes);
+}
+
+}  // namespace
+
+Result<std::string> readBytes(const LocalFileScope& scope, const std::string& path) {
+  return readUpTo(scope, path, kReadBytesLimit);
 }
 
 Result<std::string> readText(const LocalFileScope& scope, const std::string& path) {
-  Result<std::string> bytes = readBytes(scope, path);
+  Result<std::string> bytes = readUpTo(scope, path, kReadTextLimit);
   if (bytes && !isValidUtf8(*bytes)) {
     return fail(ErrorKind::InvalidArgument, path + ": not valid UTF-8 text");
   }

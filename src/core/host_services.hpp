@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ struct FolderEntry {
 // the scope or goes through a symbolic link that leaves its folder or leads nowhere. Only
 // regular files are read.
 Result<std::vector<FolderEntry>> listFolder(const LocalFileScope& scope, const std::string& folder);
+// What one read may bring into memory; a larger file answers ErrorKind::TooLarge. Text is a tag
+// file or a sidecar: 100,000 photos with five tags each make a tag file of 10.7 MB. Bytes are a
+// photo (or a tag file being kept), held whole by the host and again by the page.
+constexpr std::uint64_t kReadTextLimit = 64ull << 20;
+constexpr std::uint64_t kReadBytesLimit = 512ull << 20;
+
 // Strict UTF-8; a leading BOM is kept.
 Result<std::string> readText(const LocalFileScope& scope, const std::string& path);
 Result<std::string> readBytes(const LocalFileScope& scope, const std::string& path);

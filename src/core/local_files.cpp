@@ -5,6 +5,25 @@
 #include "core/path_text.hpp"
 
 namespace pixlore {
+namespace {
+
+int statusOf(ErrorKind kind) {
+  if (kind == ErrorKind::Refused) return 403;
+  if (kind == ErrorKind::TooLarge) return 413;
+  return 404;
+}
+
+HttpResponse bytesAnswer(Result<std::string> bytes, const std::string& path,
+                         std::string_view pageOrigin) {
+  if (!bytes) return pageReadableAnswer(statusOf(bytes.error().kind), pageOrigin);
+  HttpResponse response = pageReadableAnswer(200, pageOrigin);
+  response.contentType = contentTypeFor(path);
+  response.body = std::move(*bytes);
+  return response;
+}
+
+}  // namespace
+
 HttpResponse pageReadableAnswer(int status, std::string_view pageOrigin) {
   HttpResponse response;
   response.status = status;
@@ -29,14 +48,12 @@ HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scop
   if (!path) return pageReadableAnswer(403, pageOrigin);
 
   // Read through the folder's handle: a link that leaves the folder is refused like a path.
-  Result<std::string> bytes = readBytes(scope, *path);
-  if (!bytes) {
-    return pageReadableAnswer(bytes.error().kind == ErrorKind::Refused ? 403 : 404, pageOrigin);
-  }
-  HttpResponse response = pageReadableAnswer(200, pageOrigin);
-  response.contentType = contentTypeFor(*path);
-  response.body = std::move(*bytes);
-  return response;
+  return bytesAnswer(readBytes(scope, *path), *path, pageOrigin);
+}
+
+HttpResponse serveOpenedFile(const Handle& file, const std::string& path,
+                             std::string_view pageOrigin) {
+  return bytesAnswer(readToEnd(file, path, kReadBytesLimit), path, pageOrigin);
 }
 
 }  // namespace pixlore

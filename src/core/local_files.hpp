@@ -23,4 +23,9 @@ HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scop
                             std::string_view pageOrigin,
                             std::optional<std::string_view> origin = std::nullopt);
 
+// Answers with the bytes of a file the scope has already opened (a thumbnail job's photo), so
+// what is served is what was looked at.
+HttpResponse serveOpenedFile(const Handle& file, const std::string& path,
+                             std::string_view pageOrigin);
+
 }  // namespace pixlore

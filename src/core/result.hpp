@@ -6,7 +6,7 @@
 
 namespace pixlore {
 
-enum class ErrorKind { InvalidArgument, Refused, NotFound, Io, Unsupported, Cancelled };
+enum class ErrorKind { InvalidArgument, Refused, NotFound, Io, Unsupported, Cancelled, TooLarge };
 
 struct Error {
   ErrorKind kind;

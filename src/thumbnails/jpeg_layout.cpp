@@ -1,9 +1,5 @@
 #include "thumbnails/jpeg_layout.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 namespace pixlore {
@@ -29,46 +25,20 @@ std::string MemorySource::read(std::uint64_t offset, std::size_t count) {
   return std::string(bytes_.substr(offset, count));
 }
 
-Result<FileSource> FileSource::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(ErrorKind::NotFound, path + ": can't be opened");
-  FileSource source(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    return fail(ErrorKind::NotFound, path + ": not a regular file");
-  }
-  return source;
-}
-
-FileSource::FileSource(FileSource&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      head_(std::move(other.head_)),
-      headRead_(other.headRead_) {}
-
-FileSource::~FileSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::uint64_t FileSource::size() const {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0 || info.st_size < 0) return 0;
-  return static_cast<std::uint64_t>(info.st_size);
+  const Result<FileFacts> facts = factsOf(file_, "");
+  return facts ? facts->size : 0;
 }
 
 std::string FileSource::read(std::uint64_t offset, std::size_t count) {
   if (!headRead_) {
     headRead_ = true;
-    head_.resize(kHeadBlock);
-    const ssize_t got = ::pread(fd_, head_.data(), head_.size(), 0);
-    head_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    head_ = readAt(file_, 0, kHeadBlock, "").value_or(std::string());
   }
   if (offset + count <= head_.size() || head_.size() < kHeadBlock) {
     return offset >= head_.size() ? std::string() : head_.substr(offset, count);
   }
-  std::string bytes(count, '\0');
-  const ssize_t got = ::pread(fd_, bytes.data(), count, static_cast<off_t>(offset));
-  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return bytes;
+  return readAt(file_, offset, count, "").value_or(std::string());
 }
 
 Result<JpegLayout> readJpegLayout(ByteSource& source) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_system.hpp"
 #include "core/result.hpp"
 
 namespace pixlore {
@@ -27,21 +28,18 @@ class MemorySource final : public ByteSource {
   std::string_view bytes_;
 };
 
-// Reads a file with pread, keeping its first block so the usual small reads near the start
-// cost one system call.
+// Reads a file already opened (through a granted folder's handle) with pread, keeping its first
+// block so the usual small reads near the start cost one system call. Never reopens it by name:
+// what is read is the file that was checked. The handle must outlive the source.
 class FileSource final : public ByteSource {
  public:
-  static Result<FileSource> open(const std::string& path);
-  FileSource(FileSource&& other) noexcept;
-  FileSource& operator=(FileSource&&) = delete;
-  ~FileSource() override;
+  explicit FileSource(const Handle& file) : file_(file) {}
   std::string read(std::uint64_t offset, std::size_t count) override;
   // The file's size when asked (0 when it can't be had).
   std::uint64_t size() const;
 
  private:
-  explicit FileSource(int fd) : fd_(fd) {}
-  int fd_;
+  const Handle& file_;
   std::string head_;
   bool headRead_ = false;
 };

@@ -1,15 +1,13 @@
 #include "thumbnails/png_reduce.hpp"
 
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -26,19 +24,24 @@ constexpr std::size_t kHeadBytes = 33;
 constexpr png_alloc_size_t kChunkBytes = 8u << 20;
 constexpr png_uint_32 kChunkCount = 256;
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// Where libpng's reads stand in the file: pread from the opened handle, never by name.
+struct PngInput {
+  int fd = -1;
+  std::uint64_t offset = 0;
 };
-using File = std::unique_ptr<std::FILE, FileClose>;
 
-// Never waits on a pipe or a device put in the file's place.
-File openRegular(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  std::FILE* file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
-  if (file == nullptr) ::close(fd);
-  return File(file);
+// Called by libpng; a short read is a damaged file, told by png_error's longjmp.
+void readInput(png_structp png, png_bytep data, png_size_t length) {
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  png_size_t used = 0;
+  while (used < length) {
+    const ssize_t n =
+        ::pread(input->fd, data + used, length - used, static_cast<off_t>(input->offset + used));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) png_error(png, "PNG file cut short");
+    used += static_cast<png_size_t>(n);
+  }
+  input->offset += used;
 }
 
 // libpng's read state; errors jump back to the setjmp of the function that was reading.
@@ -129,10 +132,10 @@ struct RowFormat {
 };
 
 // No object with a destructor lives in these two frames: libpng's errors longjmp into them.
-bool readFormat(png_structp png, png_infop info, std::FILE* file, int width, int height,
+bool readFormat(png_structp png, png_infop info, PngInput* input, int width, int height,
                 RowFormat* format) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_read_fn(png, input, readInput);
   png_set_user_limits(png, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height));
   png_set_chunk_malloc_max(png, kChunkBytes);
   png_set_chunk_cache_max(png, kChunkCount);
@@ -191,12 +194,11 @@ Result<std::string> encodePng(const std::vector<unsigned char>& pixels, int widt
 
 }  // namespace
 
-Result<ReducedPng> reducePng(const std::string& path, int longSide, const DecodeLimits& limits,
-                             DecodeBudget& budget) {
-  const File file = openRegular(path);
-  if (!file) return fail(ErrorKind::NotFound, path + ": not a regular file that can be opened");
-  std::string head(kHeadBytes, '\0');
-  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+Result<ReducedPng> reducePng(const Handle& file, const std::string& path, int longSide,
+                             const DecodeLimits& limits, DecodeBudget& budget) {
+  Result<std::string> read = readAt(file, 0, kHeadBytes, path);
+  if (!read) return std::unexpected(read.error());
+  const std::string& head = *read;
   const Result<PngFacts> header = readPngHeader(head, kMaxSide);
   if (!header) return fail(ErrorKind::Refused, path + ": " + header.error().message);
   const int width = header->width;
@@ -209,11 +211,11 @@ Result<ReducedPng> reducePng(const std::string& path, int longSide, const Decode
   const Result<DecodeBudget::Lease> lease = budget.reserve(*cost);
   if (!lease) return fail(ErrorKind::Refused, path + ": " + lease.error().message);
 
-  std::rewind(file.get());
-  PngRead read;
-  if (read.info == nullptr) return fail(ErrorKind::Io, "PNG decoder unavailable");
+  PngRead decoder;
+  if (decoder.info == nullptr) return fail(ErrorKind::Io, "PNG decoder unavailable");
+  PngInput input{static_cast<int>(file.native()), 0};
   RowFormat format;
-  if (!readFormat(read.png, read.info, file.get(), width, height, &format)) {
+  if (!readFormat(decoder.png, decoder.info, &input, width, height, &format)) {
     return failed(path, "not a readable PNG");
   }
   const double factor = static_cast<double>(longSide) / std::max(width, height);
@@ -223,7 +225,7 @@ Result<ReducedPng> reducePng(const std::string& path, int longSide, const Decode
   BoxReducer reducer(width, height, outWidth, outHeight, format.channels);
   std::vector<unsigned char> row(format.passes == 1 ? rowBytes : 0);
   std::vector<unsigned char> whole(format.passes == 1 ? 0 : rowBytes * height);
-  if (!readRows(read.png, &format, height, rowBytes, row.data(), whole.data(), &reducer)) {
+  if (!readRows(decoder.png, &format, height, rowBytes, row.data(), whole.data(), &reducer)) {
     return failed(path, "its image data is damaged");
   }
   Result<std::string> png = encodePng(reducer.pixels(), outWidth, outHeight, format.channels);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/file_system.hpp"
 #include "core/result.hpp"
 #include "thumbnails/decode_limits.hpp"
 
@@ -18,8 +19,9 @@ struct ReducedPng {
 // A PNG brought down so its longer side is `longSide` while its rows stream in, re-encoded as
 // PNG (transparency kept). Only a file that starts with the PNG signature and a well-formed
 // header reaches the decoder, and only libpng's: anything else, or a size over `limits`, is
-// Refused. The decode waits for its memory in `budget`.
-Result<ReducedPng> reducePng(const std::string& path, int longSide,
+// Refused. The decode waits for its memory in `budget`. `file` is the photo already opened
+// through its folder's handle, read from there alone; `shown` names it in errors.
+Result<ReducedPng> reducePng(const Handle& file, const std::string& shown, int longSide,
                              const DecodeLimits& limits = machineDecodeLimits(),
                              DecodeBudget& budget = machineDecodeBudget());
 

@@ -18,6 +18,11 @@ std::string cacheKey(const ThumbnailRequest& request, ThumbnailStage stage, cons
          std::to_string(info.modifiedSeconds) + '.' + std::to_string(info.modifiedNanoseconds);
 }
 
+bool sameVersion(const FileFacts& a, const FileFacts& b) {
+  return a.sameFileAs(b) && a.size == b.size && a.modifiedSeconds == b.modifiedSeconds &&
+         a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
 }  // namespace
 
 ThumbnailService::ThumbnailService(const LocalFileScope& scope, std::string pageOrigin,
@@ -29,12 +34,15 @@ ThumbnailService::ThumbnailService(const LocalFileScope& scope, std::string page
       shared_(sharedRoot ? std::optional<SharedThumbnails>(std::move(*sharedRoot)) : std::nullopt),
       workers_(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
 
-HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_view rawPath) const {
+HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, const Handle& file,
+                                       const std::string& path) const {
   HttpResponse response;
   // Neither decoded here nor handed to the web view to decode: the tile shows none.
   if (thumbnail.refused) return pageReadableAnswer(kRefusedStatus, pageOrigin_);
   if (thumbnail.servesFile()) {
-    response = serveLocalFile(rawPath, scope_, pageOrigin_);
+    // The bytes of the file that was looked at, not of whatever has its name by now.
+    response = file.valid() ? serveOpenedFile(file, path, pageOrigin_)
+                            : pageReadableAnswer(404, pageOrigin_);
   } else {
     response = pageReadableAnswer(200, pageOrigin_);
     response.contentType = thumbnail.contentType;
@@ -55,11 +63,12 @@ HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, std::string_v
 }
 
 // A photo larger than the size asked for may have a thumbnail in the shared folders.
-std::shared_ptr<const Thumbnail> ThumbnailService::fromShared(const std::string& path,
+std::shared_ptr<const Thumbnail> ThumbnailService::fromShared(const Handle& file,
+                                                              const std::string& path,
                                                               const PhotoVersion& version,
                                                               int size) const {
   if (!shared_ || !sharedThumbnailSize(size)) return nullptr;
-  const std::optional<PhotoShape> photo = uprightPhotoSize(path);
+  const std::optional<PhotoShape> photo = uprightPhotoSize(file, path);
   if (!photo || std::max(photo->width, photo->height) <= size) return nullptr;
   std::optional<Thumbnail> found = shared_->find(path, version, size, photo->width, photo->height);
   if (!found) return nullptr;
@@ -112,40 +121,54 @@ void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
     embeddedKey = cacheKey(*request, ThumbnailStage::Embedded, *info);
     cached = cache_.find(*embeddedKey);
   }
-  if (cached && !cached->servesFile()) return answer(respond(*cached, rawPath));
+  if (cached && !cached->servesFile()) return answer(respond(*cached, Handle{}, request->path));
 
   // Decoding, and reading a whole file when that is the answer, happen on a worker.
   const ThumbnailStage lane = request->stage;
-  const PhotoVersion version{info->modifiedSeconds, static_cast<std::int64_t>(info->size)};
-  workers_.submit(
-      lane, [this, request = std::move(*request), raw = std::string(rawPath),
-             cached = std::move(cached), decodedKey, version, embeddedKey = std::move(embeddedKey),
-             wanted = std::move(wanted), answer = std::move(answer)] {
-        if (wanted && !wanted()) return;
-        // A failed allocation or any other exception ends this job alone.
-        bool answered = false;
-        const auto reply = [&](HttpResponse response) {
-          answered = true;
-          answer(std::move(response));
-        };
-        try {
-          std::shared_ptr<const Thumbnail> made = cached;
-          if (!made && (made = fromShared(request.path, version, request.size))) {
-            cache_.store(decodedKey, made);
-          }
-          if (!made) {
-            made = std::make_shared<const Thumbnail>(
-                makeThumbnail(request.path, request.size, request.stage));
-            const bool embedded = made->stage == ThumbnailStage::Embedded;
-            cache_.store(embedded && embeddedKey ? *embeddedKey : decodedKey, made);
-            reply(respond(*made, raw));
-            return keepShared(request.path, version, request.size, std::move(made));
-          }
-          reply(respond(*made, raw));
-        } catch (...) {
-          if (!answered) answer(pageReadableAnswer(500, pageOrigin_));
-        }
-      });
+  workers_.submit(lane, [this, request = std::move(*request), cached = std::move(cached),
+                         seen = *info, wanted = std::move(wanted),
+                         answer = std::move(answer)]() mutable {
+    if (wanted && !wanted()) return;
+    // A failed allocation or any other exception ends this job alone.
+    bool answered = false;
+    const auto reply = [&](HttpResponse response) {
+      answered = true;
+      answer(std::move(response));
+    };
+    try {
+      // Opened again here, as confined as above, rather than held while the job waits (a
+      // grid can queue more jobs than a process may hold files open). From here on every
+      // byte looked at, decoded or served comes from this one open file.
+      const Result<Handle> file = openScopedFile(scope_, request.path);
+      const Result<FileFacts> info = file ? factsOf(*file, request.path) : Result<FileFacts>();
+      if (!file || !info) {
+        const Error& error = file ? info.error() : file.error();
+        return reply(pageReadableAnswer(error.kind == ErrorKind::Refused ? 403 : 404, pageOrigin_));
+      }
+      // Changed since it was looked up: what was found for it no longer holds.
+      if (!sameVersion(*info, seen)) cached = nullptr;
+      const std::string decodedKey = cacheKey(request, ThumbnailStage::Decoded, *info);
+      const PhotoVersion version{info->modifiedSeconds, static_cast<std::int64_t>(info->size)};
+      std::shared_ptr<const Thumbnail> made = cached;
+      if (!made && (made = fromShared(*file, request.path, version, request.size))) {
+        cache_.store(decodedKey, made);
+      }
+      if (!made) {
+        made = std::make_shared<const Thumbnail>(
+            makeThumbnail(*file, request.path, request.size, request.stage));
+        const bool embedded = made->stage == ThumbnailStage::Embedded;
+        const bool asked = request.stage == ThumbnailStage::Embedded;
+        cache_.store(
+            embedded && asked ? cacheKey(request, ThumbnailStage::Embedded, *info) : decodedKey,
+            made);
+        reply(respond(*made, *file, request.path));
+        return keepShared(request.path, version, request.size, std::move(made));
+      }
+      reply(respond(*made, *file, request.path));
+    } catch (...) {
+      if (!answered) answer(pageReadableAnswer(500, pageOrigin_));
+    }
+  });
 }
 
 }  // namespace pixlore

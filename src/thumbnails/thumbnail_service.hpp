@@ -47,9 +47,11 @@ class ThumbnailService {
   ThumbnailCache& cache() { return cache_; }
 
  private:
-  HttpResponse respond(const Thumbnail& thumbnail, std::string_view rawPath) const;
-  std::shared_ptr<const Thumbnail> fromShared(const std::string& path, const PhotoVersion& version,
-                                              int size) const;
+  // `file` serves the file itself when that is the answer.
+  HttpResponse respond(const Thumbnail& thumbnail, const Handle& file,
+                       const std::string& path) const;
+  std::shared_ptr<const Thumbnail> fromShared(const Handle& file, const std::string& path,
+                                              const PhotoVersion& version, int size) const;
   void keepShared(const std::string& path, const PhotoVersion& version, int size,
                   std::shared_ptr<const Thumbnail> made);
 

@@ -139,36 +139,35 @@ Result<Thumbnail> reducedJpeg(std::string_view jpeg, int longSide, const DecodeL
   return sized(std::move(*made), header->width, header->height, orientation);
 }
 
-std::optional<PhotoShape> uprightPhotoSize(const std::string& path) {
-  const Kind kind = kindOf(path);
-  if (kind == Kind::Other) return std::nullopt;
-  Result<FileSource> source = FileSource::open(path);
-  if (!source) return std::nullopt;
+std::optional<PhotoShape> uprightPhotoSize(const Handle& file, std::string_view name) {
+  const Kind kind = kindOf(name);
+  if (kind == Kind::Other || !file.valid()) return std::nullopt;
+  FileSource source(file);
   if (kind == Kind::Png) {
-    const Result<PngFacts> header = readPngHeader(source->read(0, 64), kMaxPhotoSide);
+    const Result<PngFacts> header = readPngHeader(source.read(0, 64), kMaxPhotoSide);
     if (!header) return std::nullopt;
     return PhotoShape{header->width, header->height};
   }
-  const Result<JpegLayout> layout = readJpegLayout(*source);
+  const Result<JpegLayout> layout = readJpegLayout(source);
   if (!layout || layout->width <= 0 || layout->height <= 0) return std::nullopt;
   const int orientation = layout->exif ? readExifFacts(*layout->exif).orientation : 1;
   if (swapsSides(orientation)) return PhotoShape{layout->height, layout->width};
   return PhotoShape{layout->width, layout->height};
 }
 
-Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage,
-                        const DecodeLimits& limits, DecodeBudget& budget) {
+Thumbnail makeThumbnail(const Handle& file, const std::string& path, int longSide,
+                        ThumbnailStage stage, const DecodeLimits& limits, DecodeBudget& budget) {
+  if (!file.valid()) return {};
   switch (kindOf(path)) {
     case Kind::Jpeg: {
-      Result<FileSource> source = FileSource::open(path);
-      if (!source) return {};
+      FileSource source(file);
       if (stage == ThumbnailStage::Embedded) {
-        if (Result<Thumbnail> quick = embeddedThumbnail(*source, limits)) return std::move(*quick);
+        if (Result<Thumbnail> quick = embeddedThumbnail(source, limits)) return std::move(*quick);
       }
-      const Result<JpegLayout> layout = readJpegLayout(*source);
+      const Result<JpegLayout> layout = readJpegLayout(source);
       if (!layout) return refusedThumbnail();
       const JpegScale scale = chooseJpegScale(layout->width, layout->height, longSide);
-      const std::uint64_t fileBytes = source->size();
+      const std::uint64_t fileBytes = source.size();
       const JpegShape shape{layout->width, layout->height, layout->components, layout->progressive};
       const Result<std::size_t> cost =
           jpegDecodeCost(shape, fileBytes, scale.num, scale.denom, longSide, limits);
@@ -176,13 +175,13 @@ Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage st
       const Result<DecodeBudget::Lease> lease = budget.reserve(*cost);
       if (!lease) return refusedThumbnail();
       // Through the handle already checked, and no more than was counted.
-      const std::string bytes = source->read(0, static_cast<std::size_t>(fileBytes));
+      const std::string bytes = source.read(0, static_cast<std::size_t>(fileBytes));
       Result<Thumbnail> reduced = reducedJpeg(bytes, longSide, limits);
       if (!reduced && reduced.error().kind == ErrorKind::Refused) return refusedThumbnail();
       return reduced ? std::move(*reduced) : Thumbnail{};
     }
     case Kind::Png: {
-      Result<ReducedPng> reduced = reducePng(path, longSide, limits, budget);
+      Result<ReducedPng> reduced = reducePng(file, path, longSide, limits, budget);
       if (!reduced && reduced.error().kind == ErrorKind::Refused) return refusedThumbnail();
       if (!reduced) return {};
       Thumbnail made;

@@ -46,13 +46,17 @@ struct PhotoShape {
   int height = 0;
 };
 
-// A JPEG's or PNG's size once upright, from its header alone (nothing for other files).
-std::optional<PhotoShape> uprightPhotoSize(const std::string& path);
+// A JPEG's or PNG's size once upright, from its header alone (nothing for other files). `file`
+// is the photo opened through its folder's handle; `name` tells its kind by the extension.
+std::optional<PhotoShape> uprightPhotoSize(const Handle& file, std::string_view name);
 
 // The answer for one photo, never failing: what can't be reduced serves the file itself, and
-// what must not be decoded is refused. Decodes wait for their memory in `budget`.
-Thumbnail makeThumbnail(const std::string& path, int longSide, ThumbnailStage stage,
-                        const DecodeLimits& limits = machineDecodeLimits(),
+// what must not be decoded is refused. Decodes wait for their memory in `budget`. Every byte
+// decoded comes from `file`, the photo opened through its folder's handle (a regular file):
+// nothing is opened again by `path`, which only tells the kind and names it in errors. An
+// invalid handle serves the file, which the local-file service then answers.
+Thumbnail makeThumbnail(const Handle& file, const std::string& path, int longSide,
+                        ThumbnailStage stage, const DecodeLimits& limits = machineDecodeLimits(),
                         DecodeBudget& budget = machineDecodeBudget());
 
 }  // namespace pixlore

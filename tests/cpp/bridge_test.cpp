@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -166,6 +167,9 @@ TEST_F(BridgeTest, ReadBytesAnswersRawBytes) {
 
 TEST_F(BridgeTest, ServiceFailuresNameCommandPathAndCause) {
   writeFile(dir / "latin1.txt", "caf\xE9");
+  // 20 GB that take no room: refused by its size, without a read.
+  writeFile(dir / "huge.pixlore", "");
+  ASSERT_EQ(::truncate((dir / "huge.pixlore").c_str(), 20ll << 30), 0);
   ASSERT_TRUE(scope.grantFolder(dir.path()));
   const struct {
     std::string command;
@@ -179,6 +183,8 @@ TEST_F(BridgeTest, ServiceFailuresNameCommandPathAndCause) {
       {"listFolder", {{"path", dir / "missing"}}, 404, "No such file or directory"},
       {"writeText", {{"path", dir / "gone/x"}, {"contents", ""}}, 403, "outside every folder"},
       {"readBytes", {{"path", "/etc/hostname"}}, 403, "outside every folder"},
+      {"readText", {{"path", dir / "huge.pixlore"}}, 413, "too large"},
+      {"readBytes", {{"path", dir / "huge.pixlore"}}, 413, "too large"},
   };
   for (const auto& c : cases) {
     const HttpResponse response = post(c.command, c.args.dump());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "opened_file.hpp"
 #include "temp_folder.hpp"
 #include "thumbnails/decode_limits.hpp"
 #include "thumbnails/jpeg_codec.hpp"
@@ -25,7 +26,9 @@
 namespace pixlore {
 namespace {
 
+using testing::reducedPngAt;
 using testing::TempFolder;
+using testing::thumbnailAt;
 using testing::writeFile;
 
 constexpr std::size_t MiB = 1u << 20;
@@ -311,10 +314,10 @@ TEST(HostileImages, AreRefusedBeforeAnyDecode) {
   for (const auto& c : cases) {
     writeFile(folder / c.name, c.bytes);
     const Thumbnail first =
-        makeThumbnail(folder / c.name, 64, ThumbnailStage::Embedded, machineDecodeLimits(), budget);
+        thumbnailAt(folder / c.name, 64, ThumbnailStage::Embedded, machineDecodeLimits(), budget);
     EXPECT_EQ(answerOf(first), c.stage1) << c.name;
     const Thumbnail second =
-        makeThumbnail(folder / c.name, 64, ThumbnailStage::Decoded, machineDecodeLimits(), budget);
+        thumbnailAt(folder / c.name, 64, ThumbnailStage::Decoded, machineDecodeLimits(), budget);
     EXPECT_EQ(answerOf(second), c.stage2) << c.name;
     EXPECT_EQ(budget.inUse(), 0u) << c.name;
   }
@@ -327,7 +330,50 @@ TEST(HostileImages, APipeNamedLikeAPhotoIsNotWaitedOn) {
       ::unlink((folder / name).c_str());
       ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
       // Nothing decoded; the local-file service then refuses what is not a regular file.
-      EXPECT_EQ(answerOf(makeThumbnail(folder / name, 64, stage)), Answer::ServesFile) << name;
+      EXPECT_EQ(answerOf(thumbnailAt(folder / name, 64, stage)), Answer::ServesFile) << name;
+    }
+  }
+}
+
+TEST(HostileImages, ALinkSwappedInAfterTheCheckIsNotFollowed) {
+  // The photo is opened (and checked) through its folder, then its name is made a link to an
+  // image elsewhere: every decode reads the file that was opened.
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::vector<unsigned char> wide = quarters(
+      900, 450,
+      {{{230, 20, 20, 255}, {20, 200, 20, 255}, {20, 20, 230, 255}, {250, 250, 250, 255}}});
+  const std::vector<unsigned char> tall = quarters(
+      300, 1200,
+      {{{230, 20, 20, 255}, {20, 200, 20, 255}, {20, 20, 230, 255}, {250, 250, 250, 255}}});
+  const struct {
+    const char* name;
+    std::string inside, outside;
+    int width, height;
+  } cases[] = {
+      {"photo.jpg", jpegOf(640, 480, false), jpegOf(300, 1200, false), 640, 480},
+      {"photo.png", pngOf(900, 450, wide, false), pngOf(300, 1200, tall, false), 900, 450},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(folder / c.name, c.inside);
+    writeFile(elsewhere / c.name, c.outside);
+    const Handle file = testing::openedFile(folder / c.name);
+    ASSERT_TRUE(file.valid());
+    ASSERT_EQ(::symlink((elsewhere / c.name).c_str(), (folder / "swap").c_str()), 0);
+    ASSERT_EQ(::rename((folder / "swap").c_str(), (folder / c.name).c_str()), 0);
+    // Opened now, the link is refused.
+    EXPECT_FALSE(testing::openedFile(folder / c.name).valid());
+
+    const std::optional<PhotoShape> shape = uprightPhotoSize(file, c.name);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->width, c.width);
+    EXPECT_EQ(shape->height, c.height);
+    for (const ThumbnailStage stage : {ThumbnailStage::Embedded, ThumbnailStage::Decoded}) {
+      const Thumbnail made = makeThumbnail(file, folder / c.name, 64, stage);
+      ASSERT_EQ(answerOf(made), Answer::Reduced);
+      EXPECT_EQ(made.photoWidth, c.width);
+      EXPECT_EQ(made.photoHeight, c.height);
     }
   }
 }
@@ -366,15 +412,15 @@ TEST(HostileImages, ProgressiveJpegsAndInterlacedPngsMustFitTheBudget) {
   };
   for (const auto& c : cases) {
     writeFile(folder / c.name, c.bytes);
-    EXPECT_EQ(answerOf(makeThumbnail(folder / c.name, 64, ThumbnailStage::Decoded, small, budget)),
+    EXPECT_EQ(answerOf(thumbnailAt(folder / c.name, 64, ThumbnailStage::Decoded, small, budget)),
               c.answer)
         << c.name;
   }
   // With room enough they decode.
   DecodeBudget roomy(64 * MiB);
   for (const char* name : {"progressive.jpg", "interlaced.png"}) {
-    EXPECT_EQ(answerOf(makeThumbnail(folder / name, 64, ThumbnailStage::Decoded, limitsOf(64 * MiB),
-                                     roomy)),
+    EXPECT_EQ(answerOf(thumbnailAt(folder / name, 64, ThumbnailStage::Decoded, limitsOf(64 * MiB),
+                                   roomy)),
               Answer::Reduced)
         << name;
   }
@@ -401,7 +447,7 @@ TEST(PngReduce, StreamsRowsIntoTheTileKeepingTransparency) {
   for (const bool interlaced : {false, true}) {
     SCOPED_TRACE(interlaced ? "interlaced" : "plain");
     writeFile(folder / "p.png", pngOf(900, 450, rgba, interlaced));
-    const Result<ReducedPng> reduced = reducePng(folder / "p.png", 100);
+    const Result<ReducedPng> reduced = reducedPngAt(folder / "p.png", 100);
     ASSERT_TRUE(reduced) << reduced.error().message;
     EXPECT_EQ(reduced->width, 900);
     EXPECT_EQ(reduced->height, 450);
@@ -421,7 +467,7 @@ TEST(PngReduce, StreamsRowsIntoTheTileKeepingTransparency) {
   }
   // Not larger than asked: the file itself serves.
   writeFile(folder / "small.png", pngOf(900, 450, rgba, false));
-  const Result<ReducedPng> itself = reducePng(folder / "small.png", 900);
+  const Result<ReducedPng> itself = reducedPngAt(folder / "small.png", 900);
   ASSERT_TRUE(itself);
   EXPECT_FALSE(itself->png);
 }

@@ -177,6 +177,64 @@ TEST(ReadBytes, ReturnsEveryByte) {
   EXPECT_EQ(readBytes(scope, dir / "b.bin"), bytes);
 }
 
+// A file of `size` bytes that takes no room on disk.
+void makeSparse(const std::string& path, std::uint64_t size) {
+  writeFile(path, "");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
+}
+
+TEST(ReadFile, AFileOverTheCommandsLimitIsRefusedBeforeItIsRead) {
+  TempFolder dir;
+  const Granted scope{dir.path()};
+  const struct {
+    const char* name;
+    std::uint64_t size;
+    bool text, bytes;  // whether readText and readBytes take it
+  } cases[] = {
+      {"at-text-limit.pixlore", kReadTextLimit, true, true},
+      {"over-text-limit.pixlore", kReadTextLimit + 1, false, true},
+      {"over-bytes-limit.jpg", kReadBytesLimit + 1, false, false},
+      {"sparse-20-GB.xmp", 20ull << 30, false, false},
+  };
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeSparse(dir / c.name, c.size);
+    const Result<std::string> text = readText(scope, dir / c.name);
+    ASSERT_EQ(text.has_value(), c.text);
+    if (!c.text) {
+      EXPECT_EQ(text.error().kind, ErrorKind::TooLarge);
+      EXPECT_TRUE(text.error().message.starts_with(dir / c.name)) << text.error().message;
+      EXPECT_NE(text.error().message.find("too large"), std::string::npos);
+    }
+    // Only where the whole file is small enough to hold in a test.
+    if (c.size > kReadTextLimit) {
+      const Result<std::string> bytes = readBytes(scope, dir / c.name);
+      ASSERT_EQ(bytes.has_value(), c.bytes);
+      if (!c.bytes) EXPECT_EQ(bytes.error().kind, ErrorKind::TooLarge);
+    }
+  }
+  // The refusals read nothing: what time there is goes to the files within the limits.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+TEST(ReadToEnd, TakesAFileOfTheLimitAndNotAByteMore) {
+  TempFolder dir;
+  writeFile(dir / "f", std::string(100, 'x'));
+  const Result<Handle> folder = openGrantedFolder(dir.path());
+  ASSERT_TRUE(folder);
+  for (const std::uint64_t limit : {99u, 100u, 101u}) {
+    Result<Handle> file = openFileBeneath(*folder, "f", dir / "f");
+    ASSERT_TRUE(file);
+    const Result<std::string> read = readToEnd(*file, dir / "f", limit);
+    ASSERT_EQ(read.has_value(), limit >= 100) << limit;
+    if (read)
+      EXPECT_EQ(read->size(), 100u);
+    else
+      EXPECT_EQ(read.error().kind, ErrorKind::TooLarge);
+  }
+}
+
 TEST(WriteText, CreatesAndReplacesWholeFilesWithoutLeftovers) {
   TempFolder dir;
   const Granted scope{dir.path()};

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/local_file_scope.hpp"
+#include "opened_file.hpp"
 #include "thumbnails/exif_facts.hpp"
 #include "thumbnails/jpeg_codec.hpp"
 #include "thumbnails/jpeg_layout.hpp"
@@ -26,6 +27,7 @@ namespace pixlore {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::thumbnailAt;
 
 using Rgb = std::array<int, 3>;
 constexpr Rgb kRed{230, 20, 20};
@@ -163,9 +165,9 @@ TEST(EmbeddedThumbnail, IsCutOutOfTheFileWithoutReadingThePhoto) {
 
   TempFolder folder;
   const std::string path = folder.write("camera.jpg", file);
-  const Thumbnail first = makeThumbnail(path, 256, ThumbnailStage::Embedded);
+  const Thumbnail first = thumbnailAt(path, 256, ThumbnailStage::Embedded);
   EXPECT_EQ(first.body, thumbnail);
-  const Thumbnail second = makeThumbnail(path, 256, ThumbnailStage::Decoded);
+  const Thumbnail second = thumbnailAt(path, 256, ThumbnailStage::Decoded);
   ASSERT_FALSE(second.servesFile());
   const Pixels reduced = decoded(second.body);
   EXPECT_EQ(reduced.width, 256);
@@ -284,13 +286,14 @@ TEST(Fallback, FilesThatCantBeReducedServeThemselvesUnlessTheyAreNotWhatTheySay)
   for (const Case& c : cases) {
     const std::string path = folder.write(c.name, c.bytes);
     for (const ThumbnailStage stage : {ThumbnailStage::Embedded, ThumbnailStage::Decoded}) {
-      const Thumbnail answer = makeThumbnail(path, 64, stage);
+      const Thumbnail answer = thumbnailAt(path, 64, stage);
       EXPECT_EQ(answer.servesFile(), !c.refused) << c.name;
       EXPECT_EQ(answer.refused, c.refused) << c.name;
     }
   }
-  EXPECT_TRUE(
-      makeThumbnail(folder.path() + "/missing.jpg", 64, ThumbnailStage::Decoded).servesFile());
+  // Not opened: the local-file service answers.
+  EXPECT_TRUE(makeThumbnail(Handle{}, folder.path() + "/missing.jpg", 64, ThumbnailStage::Decoded)
+                  .servesFile());
 }
 
 TEST(EmbeddedThumbnail, OutsideThePayloadIsRejected) {
@@ -320,7 +323,7 @@ TEST(EmbeddedThumbnail, OutsideThePayloadIsRejected) {
     EXPECT_FALSE(embeddedThumbnail(source));
     // The tile still gets a picture: the decoded one.
     const Thumbnail answer =
-        makeThumbnail(folder.write("photo.jpg", file), 64, ThumbnailStage::Embedded);
+        thumbnailAt(folder.write("photo.jpg", file), 64, ThumbnailStage::Embedded);
     ASSERT_FALSE(answer.servesFile());
     EXPECT_EQ(answer.stage, ThumbnailStage::Decoded);
     expectUpright(decoded(answer.body), 1, "decoded instead");

@@ -237,3 +237,44 @@ describe('a backup never replaces another one', () => {
     expect(notices.map((n) => n.kind)).toEqual(['unreadableTagFile']);
   });
 });
+
+describe('a tag file too large to read', () => {
+  // The host refuses a read over its command's limit ("too large"): readText at 64 MiB, readBytes
+  // at 512 MiB. The file's own bytes here are a valid tag file: its size alone makes it unreadable.
+  const bytes = encode('{"files":[{"name":"a.jpg","tags":["kept"]}]}');
+  const tooLarge = (command: 'readText' | 'readBytes') =>
+    host.fail(command, { path: TAG_FILE, message: `${command} failed: ${TAG_FILE}: too large` });
+
+  it('for text but not for bytes is kept byte for byte before it is first replaced', async () => {
+    host.file(TAG_FILE, bytes);
+    tooLarge('readText');
+    await store.loadPhotos(DIR);
+    await settle();
+    expect(store.state.photos.map((p) => p.tags)).toEqual([[], []]);
+    expect(notices).toEqual([{ kind: 'unreadableTagFile', dir: DIR }]);
+
+    await selectFirst();
+    expect(host.bytes(BACKUP)).toEqual(bytes);
+    expect(host.text(TAG_FILE)).toBe('{"files":[]}');
+    expect(notices.at(-1)).toEqual({ kind: 'tagFileKept', dir: DIR, name: '.pixlore.bak' });
+  });
+
+  it('even for bytes is never replaced: every save fails and says so, the file stays whole', async () => {
+    host.file(TAG_FILE, bytes);
+    tooLarge('readText');
+    tooLarge('readBytes');
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await store.loadPhotos(DIR);
+    await selectFirst();
+    await selectFirst();
+    await writeTagFile(DIR, store.state.photos).catch(() => {});
+    await store.loadPhotos(DIR);
+    await selectFirst();
+    expect(host.callsOf('writeText')).toEqual([]);
+    expect(host.callsOf('copyFileTo')).toEqual([]);
+    expect(host.bytes(TAG_FILE)).toEqual(bytes);
+    expect(notices.map((n) => n.kind)).toEqual(['unreadableTagFile', 'tagFileSaveFailed', 'unreadableTagFile']);
+    expect(errors).toHaveBeenCalled();
+    errors.mockRestore();
+  });
+});
