@@ -1,5 +1,5 @@
 // Grid pictures made by the host: reduced copies of the photos, in memory only.
-import { extensionOf, photoFileUrl } from 'library/paths';
+import { encodePathSegment, extensionOf, photoFileUrl } from 'library/paths';
 import { PHOTO_EXTENSIONS } from 'library/photoFolder';
 
 /** Sizes (device pixels, longer side) the host is asked for, so tiles of similar width share a cache entry. */
@@ -32,7 +32,7 @@ export function pictureKind(path: string): PictureKind {
 
 /** The thumbnail URL of a path: the local-file URL's encoded path on the "thumb" scheme. */
 export function thumbnailUrl(path: string, size: number, stage: ThumbnailStage): string {
-  return `thumb://localhost/${encodeURIComponent(path)}?size=${size}&stage=${stage}`;
+  return `thumb://localhost/${encodePathSegment(path)}?size=${size}&stage=${stage}`;
 }
 
 export function parsePhotoSize(header: string | null): PhotoSize | null {

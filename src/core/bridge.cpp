@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/bridge_commands.hpp"
+#include "core/json_bytes.hpp"
 
 namespace pixlore {
 namespace {
@@ -66,12 +67,14 @@ HttpResponse Bridge::handle(const BridgeRequest& request) const {
   }
   if (!isOfferedCommand(name)) return failure(404, name + ": not allowed");
 
+  // Path arguments may carry bytes that are not UTF-8 (see json_bytes.hpp).
   json args = json::object();
   if (request.body.find_first_not_of(" \t\r\n") != std::string::npos) {
-    args = json::parse(request.body, nullptr, false);
-    if (args.is_discarded() || !args.is_object()) {
+    std::optional<json> parsed = parseJsonBytes(request.body);
+    if (!parsed || !parsed->is_object()) {
       return failure(400, name + " failed: bad arguments: the body is not a JSON object");
     }
+    args = std::move(*parsed);
   }
 
   Result<CommandAnswer> answer =

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/host_services.hpp"
+#include "core/json_bytes.hpp"
 #include "core/path_text.hpp"
 #include "core/utf8.hpp"
 
@@ -24,6 +25,9 @@ Result<std::string> stringArg(const json& args, const char* name) {
 
 Result<CommandAnswer> value(const json& value) { return CommandAnswer{dumpJson(value)}; }
 
+// A path the page may hand back: its bytes kept.
+Result<CommandAnswer> pathValue(std::string_view path) { return CommandAnswer{jsonBytes(path)}; }
+
 template <class T>
 Result<CommandAnswer> jsonAnswer(Result<T> result) {
   if (!result) return std::unexpected(result.error());
@@ -34,34 +38,16 @@ Result<CommandAnswer> jsonAnswer(Result<T> result) {
   }
 }
 
-void appendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 // Written directly: a folder of 10,000 photos answers in a fraction of the time a JSON tree takes.
+// Names keep their bytes (see json_bytes.hpp).
 std::string listingJson(const std::vector<FolderEntry>& entries) {
   std::string out = "[";
   for (const FolderEntry& entry : entries) {
     if (out.size() > 1) out += ',';
-    const bool valid = isValidUtf8(entry.path);
     out += "{\"path\":";
-    appendJsonString(out, valid ? entry.path : replaceInvalidUtf8(entry.path));
+    appendJsonBytes(out, entry.path);
     out += ",\"name\":";
-    appendJsonString(out, valid ? entry.name : replaceInvalidUtf8(entry.name));
+    appendJsonBytes(out, entry.name);
     out += '}';
   }
   out += ']';
@@ -95,6 +81,11 @@ Result<CommandAnswer> doWriteText(const json& args, const CommandContext& contex
   if (!path) return std::unexpected(path.error());
   Result<std::string> contents = stringArg(args, "contents");
   if (!contents) return std::unexpected(contents.error());
+  // Surrogates stand for bytes in paths only: written text is UTF-8.
+  if (!isValidUtf8(*contents)) {
+    return fail(ErrorKind::InvalidArgument,
+                "bad arguments: \"contents\" holds unpaired surrogates");
+  }
   return jsonAnswer(writeText(context.scope, *path, *contents));
 }
 
@@ -122,7 +113,7 @@ Result<CommandAnswer> doPickFolder(const json& args, const CommandContext& conte
   if (Result<void> granted = context.scope.grantFolder(**chosen); !granted) {
     return std::unexpected(granted.error());
   }
-  return value(**chosen);
+  return pathValue(**chosen);
 }
 
 Result<CommandAnswer> doOpenWithDefaultApp(const json& args, const CommandContext& context) {
@@ -143,7 +134,7 @@ Result<CommandAnswer> doOpenWithDefaultApp(const json& args, const CommandContex
 }
 
 Result<CommandAnswer> doGetDocumentsFolder(const json&, const CommandContext& context) {
-  return value(context.desktop.documentsFolder());
+  return pathValue(context.desktop.documentsFolder());
 }
 
 // The folder named on the command line: null without one, else its path or why it can't open.
@@ -170,7 +161,9 @@ Result<CommandAnswer> doGetOsVersion(const json&, const CommandContext&) {
   return value(osVersion());
 }
 Result<CommandAnswer> doGetArch(const json&, const CommandContext&) { return value(arch()); }
-Result<CommandAnswer> doGetTempDir(const json&, const CommandContext&) { return value(tempDir()); }
+Result<CommandAnswer> doGetTempDir(const json&, const CommandContext&) {
+  return pathValue(tempDir());
+}
 
 constexpr std::array<std::pair<std::string_view, Handler>, 16> kCommands{{
     {"listFolder", doListFolder},

@@ -27,7 +27,7 @@ struct CommandAnswer {
   std::string_view contentType = "application/json";
 };
 
-// JSON text of a value; invalid UTF-8 (a file name the file system allows) is replaced.
+// JSON text of a value; invalid UTF-8 is replaced (messages only: paths go as json_bytes.hpp says).
 std::string dumpJson(const nlohmann::json& value);
 
 // Whether the page may call this command at all.

@@ -1,7 +1,5 @@
 #include "core/path_text.hpp"
 
-#include "core/utf8.hpp"
-
 namespace pixlore {
 namespace {
 
@@ -29,7 +27,7 @@ std::optional<std::string> percentDecode(std::string_view text) {
     bytes.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }
-  return replaceInvalidUtf8(bytes);
+  return bytes;
 }
 
 bool hasParentComponent(std::string_view path) {

@@ -8,7 +8,7 @@
 
 namespace pixlore {
 
-// Decodes "%XX" escapes once; invalid UTF-8 in the result becomes U+FFFD.
+// Decodes "%XX" escapes once, into the bytes they give: a file name need not be UTF-8.
 // Null for a "%" not followed by two hexadecimal digits.
 std::optional<std::string> percentDecode(std::string_view text);
 

@@ -36,6 +36,11 @@ Scan scanCharacter(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+std::size_t utf8CharacterLength(std::string_view bytes, std::size_t at) {
+  const Scan scan = scanCharacter(bytes, at);
+  return scan.valid ? scan.length : 0;
+}
+
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const Scan scan = scanCharacter(bytes, i);

@@ -3,7 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 #include "core/bridge.hpp"
+#include "core/json_bytes.hpp"
 #include "temp_folder.hpp"
 
 namespace pixlore {
@@ -258,29 +261,90 @@ TEST_F(BridgeTest, OpenWithDefaultAppGoesByContentAndStaysInTheScope) {
 TEST_F(BridgeTest, ListingCarriesAnyFileNameAsJson) {
   const struct {
     std::string onDisk;
-    std::string listed;
+    std::string nameText;  // the name's JSON string in the answer
   } cases[] = {
-      {"plain.jpg", "plain.jpg"},
-      {"quote\".jpg", "quote\".jpg"},
-      {"back\\slash.jpg", "back\\slash.jpg"},
-      {"line\nbreak\t.jpg", "line\nbreak\t.jpg"},
-      {"\x01control.jpg", "\x01control.jpg"},
-      {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7.jpg", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7.jpg"},
-      {"caf\xE9.jpg", "caf\xEF\xBF\xBD.jpg"},  // not UTF-8: replaced, still listed
+      {"plain.jpg", R"("plain.jpg")"},
+      {"quote\".jpg", R"("quote\".jpg")"},
+      {"back\\slash.jpg", R"("back\\slash.jpg")"},
+      {"line\nbreak\t.jpg", R"("line\u000abreak\u0009.jpg")"},
+      {"\x01"
+       "control.jpg",
+       R"("\u0001control.jpg")"},
+      {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7.jpg", "\"\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7.jpg\""},
+      {"caf\xE9.jpg", R"("caf\udce9.jpg")"},  // not UTF-8: each byte as its surrogate
   };
   for (const auto& c : cases) {
     TempFolder folder;
     writeFile(folder / c.onDisk, "x");
     ASSERT_TRUE(scope.grantFolder(folder.path()));
     const HttpResponse response = post("listFolder", json{{"path", folder.path()}}.dump());
-    ASSERT_EQ(response.status, 200) << c.listed;
-    const json listed = jsonOf(response);
-    ASSERT_EQ(listed.size(), 1u) << c.listed;
-    EXPECT_EQ(listed[0].at("name"), c.listed);
-    EXPECT_EQ(listed[0].at("path"), folder / c.listed);
+    ASSERT_EQ(response.status, 200) << c.nameText;
+    EXPECT_NE(response.body.find(",\"name\":" + c.nameText + "}"), std::string::npos)
+        << response.body;
+    const std::optional<json> listed = parseJsonBytes(response.body);
+    ASSERT_TRUE(listed && listed->size() == 1u) << response.body;
+    EXPECT_EQ((*listed)[0].at("name"), c.onDisk);
+    EXPECT_EQ((*listed)[0].at("path"), folder / c.onDisk);
   }
   ASSERT_TRUE(scope.grantFolder(dir.path()));
   EXPECT_EQ(jsonOf(post("listFolder", json{{"path", dir.path()}}.dump())), json::array());
+}
+
+// The page sends back the surrogates it got; every file command reaches the same bytes.
+TEST_F(BridgeTest, NamesThatAreNotUtf8ReachTheirFilesInEveryCommand) {
+  const std::string folder = dir / "d\xE9j\xE0";
+  const std::string folderText = dir.path() + R"(/d\udce9j\udce0)";
+  writeFile(folder + "/caf\xE9.jpg", "latin-1 photo");
+  writeFile(folder + "/caf\xE9.txt", "text");
+  const auto body = [](std::initializer_list<std::pair<const char*, std::string>> args) {
+    std::string out = "{";
+    for (const auto& [name, text] : args) {
+      if (out.size() > 1) out += ',';
+      out += std::string("\"") + name + "\":\"" + text + "\"";
+    }
+    return out + "}";
+  };
+
+  desktop.choice = std::optional<std::string>(folder);
+  const HttpResponse picked = post("pickFolder", "{}");
+  EXPECT_EQ(picked.body, "\"" + folderText + "\"");
+  EXPECT_TRUE(scope.admits(folder + "/caf\xE9.jpg"));
+
+  const HttpResponse listed = post("listFolder", body({{"path", folderText}}));
+  ASSERT_EQ(listed.status, 200);
+  EXPECT_EQ(parseJsonBytes(listed.body)->size(), 2u);
+  EXPECT_NE(listed.body.find(R"("path":")" + folderText + R"(/caf\udce9.jpg")"), std::string::npos)
+      << listed.body;
+
+  const std::string photoText = folderText + R"(/caf\udce9.jpg)";
+  EXPECT_EQ(post("readBytes", body({{"path", photoText}})).body, "latin-1 photo");
+  EXPECT_EQ(jsonOf(post("readText", body({{"path", folderText + R"(/caf\udce9.txt)"}}))), "text");
+  EXPECT_EQ(
+      post("writeText", body({{"path", folderText + R"(/new\udcff)"}, {"contents", "x"}})).status,
+      200);
+  EXPECT_EQ(fileBytes(folder + "/new\xFF"), "x");
+  EXPECT_EQ(post("copyFileTo",
+                 body({{"source", photoText}, {"target", dir.path() + R"(/copy\udce9.jpg)"}}))
+                .status,
+            200);
+  EXPECT_EQ(fileBytes(dir / "copy\xE9.jpg"), "latin-1 photo");
+  EXPECT_EQ(post("openWithDefaultApp", body({{"path", photoText}})).status, 200);
+  EXPECT_EQ(desktop.opened, folder + "/caf\xE9.jpg");
+
+  // A surrogate that stands for no byte, or one in written text, is refused.
+  const struct {
+    std::string command, body;
+  } refused[] = {
+      {"readBytes", body({{"path", dir.path() + R"(/a\udc41)"}})},
+      {"readBytes", body({{"path", dir.path() + R"(/a\ud800)"}})},
+      {"writeText", body({{"path", dir.path() + "/t.txt"}, {"contents", R"(caf\udce9)"}})},
+  };
+  for (const auto& c : refused) {
+    const HttpResponse response = post(c.command, c.body);
+    EXPECT_EQ(response.status, 400) << c.body;
+    EXPECT_NE(errorOf(response).find("bad arguments"), std::string::npos) << c.body;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.txt"));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class LocalFiles : public ::testing::Test {
     writeFile(root / "photos/a.jpg", "jpeg bytes");
     writeFile(root / "photos/b.PNG", "png bytes");
     writeFile(root / "photos/notes", "no extension");
+    writeFile(root / "photos/caf\xE9.jpg", "latin-1 name");
     writeFile(root / "photos/sub/c.jpg", "in a subfolder");
     writeFile(root / "photos-2/d.jpg", "in a sibling");
     writeFile(root / "secret.txt", "outside");
@@ -78,7 +79,9 @@ TEST_F(LocalFiles, DecodingAndScopeCases) {
       {"%00", "/" + photos + "%2Fa.jpg%00.png", 403},
       {"relative path", "/a.jpg", 403},
       {"empty path", "/", 403},
-      {"invalid UTF-8 is replaced, not refused", "/" + photos + "%2F%FF.jpg", 404},
+      {"a name that is not UTF-8 names its bytes", "/" + photos + "%2Fcaf%E9.jpg", 200},
+      {"...not the name with U+FFFD", "/" + photos + "%2Fcaf%EF%BF%BD.jpg", 404},
+      {"...nor its UTF-8 character", "/" + photos + "%2Fcaf%C3%A9.jpg", 404},
       {"trailing slash", url(root / "photos/a.jpg/"), 403},
       {"dot component", url(root / "photos/./a.jpg"), 403},
   };
@@ -99,6 +102,7 @@ TEST_F(LocalFiles, AnswersBytesWithContentTypeByExtension) {
       {"a.jpg", "image/jpeg", "jpeg bytes"},
       {"b.PNG", "image/png", "png bytes"},
       {"notes", "application/octet-stream", "no extension"},
+      {"caf\xE9.jpg", "image/jpeg", "latin-1 name"},
   };
   for (const auto& c : cases) {
     const HttpResponse response = serve(url(root / ("photos/" + c.file)));

@@ -18,10 +18,11 @@ TEST(PercentDecode, DecodesOnceAndRejectsMalformedEscapes) {
       {"%2e%2e", ".."},
       {"%252e%252e", "%2e%2e"},  // decoded once only
       {"%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
-      {"%FF.jpg", "\xEF\xBF\xBD.jpg"},                        // invalid UTF-8 replaced
-      {"%C3", "\xEF\xBF\xBD"},                                // truncated sequence
-      {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"%00", std::string(1, '\0')},                          // decoded; the path checks refuse it
+      {"caf%E9.jpg", "caf\xE9.jpg"},  // a name need not be UTF-8: its bytes
+      {"caf%e9.jpg", "caf\xE9.jpg"},  // lower-case hexadecimal
+      {"%C3", "\xC3"},                // truncated sequence
+      {"%ED%A0%80", "\xED\xA0\x80"},  // surrogate
+      {"%00", std::string(1, '\0')},  // decoded; the path checks refuse it
       {"+", "+"},
       {"%", std::nullopt},
       {"a%", std::nullopt},

@@ -3,6 +3,7 @@
 import { onUnmounted } from 'vue';
 import { useQuasar, type QNotifyCreateOptions } from 'quasar';
 import { onNotice, type Notice } from 'library/notices';
+import { shownName } from 'library/paths';
 
 const LABEL_WORDS = { tags: 'tags', emoji: 'emoji', color: 'colour', labels: 'labels' } as const;
 
@@ -22,7 +23,7 @@ export function noticeNotification(notice: Notice): QNotifyCreateOptions {
   if (notice.kind === 'tagFileKept') {
     return {
       type: 'info',
-      message: `The earlier labels file of ${notice.dir} is kept as ${notice.name}`,
+      message: `The earlier labels file of ${shownName(notice.dir)} is kept as ${notice.name}`,
       timeout: 10000,
       actions: [{ icon: 'close', color: 'white', round: true }],
     };
@@ -38,7 +39,7 @@ export function noticeNotification(notice: Notice): QNotifyCreateOptions {
   if (notice.kind === 'tagFileSaveFailed') {
     return {
       type: 'negative',
-      message: `Labels could not be saved to ${notice.dir}`,
+      message: `Labels could not be saved to ${shownName(notice.dir)}`,
       timeout: 10000,
       actions: [{ icon: 'close', color: 'white', round: true }],
     };
@@ -46,7 +47,7 @@ export function noticeNotification(notice: Notice): QNotifyCreateOptions {
   return {
     type: 'warning',
     message:
-      `The labels file of ${notice.dir} could not be read. ` +
+      `The labels file of ${shownName(notice.dir)} could not be read. ` +
       'A copy of it will be kept beside it when labels are next saved.',
     timeout: 10000,
     actions: [{ icon: 'close', round: true }],

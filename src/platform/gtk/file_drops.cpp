@@ -1,8 +1,8 @@
 #include "platform/gtk/file_drops.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
+
+#include "core/json_bytes.hpp"
 
 namespace pixlore::gtk {
 namespace {
@@ -34,10 +34,11 @@ gboolean onDragDrop(GtkWidget* view, GdkDragContext* context, gint, gint, guint 
   return TRUE;
 }
 
-void reportDrop(WebKitWebView* view, const nlohmann::json& paths) {
+// The paths keep their bytes, like every path the page gets (see json_bytes.hpp).
+void reportDrop(WebKitWebView* view, const std::string& pathsJson) {
   const std::string script =
-      "window.dispatchEvent(new CustomEvent('pixlore-drop', {detail: {paths: " +
-      paths.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}}));";
+      "window.dispatchEvent(new CustomEvent('pixlore-drop', {detail: {paths: " + pathsJson +
+      "}}));";
   webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -46,12 +47,15 @@ void onDragDataReceived(GtkWidget* view, GdkDragContext* context, gint, gint,
                         GtkSelectionData* selection, guint, guint time, gpointer) {
   if (!isOutsideFileDrag(view, context)) return;
   g_signal_stop_emission_by_name(view, "drag-data-received");
-  nlohmann::json paths = nlohmann::json::array();
+  std::string paths = "[";
   g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
   for (char** uri = uris; uri && *uri; ++uri) {
     g_autofree char* path = g_filename_from_uri(*uri, nullptr, nullptr);
-    if (path) paths.push_back(path);
+    if (!path) continue;
+    if (paths.size() > 1) paths += ',';
+    pixlore::appendJsonBytes(paths, path);
   }
+  paths += ']';
   gtk_drag_finish(context, TRUE, FALSE, time);
   reportDrop(WEBKIT_WEB_VIEW(view), paths);
 }
