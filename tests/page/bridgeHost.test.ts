@@ -24,6 +24,19 @@ describe('bridge to the host', () => {
     expect(fetch).toHaveBeenCalledWith(`ipc://localhost/${command}`, expect.objectContaining({ method: 'POST', body: JSON.stringify(args) }));
   });
 
+  // The host sends a byte of a name that is not UTF-8 as a lone surrogate; the page must send the same back.
+  it('carries a name that is not UTF-8 there and back unchanged', async () => {
+    answer('[{"path":"/p/caf\\udce9.jpg","name":"caf\\udce9.jpg"}]');
+    const [entry] = await bridgeHost.listFolder('/p');
+    expect(entry).toEqual({ path: '/p/caf\udce9.jpg', name: 'caf\udce9.jpg' });
+    const fetch = answer('null');
+    await bridgeHost.copyFileTo(entry.path, '/q/caf\udce9.jpg');
+    const body = (fetch.mock.calls[0][1] as RequestInit).body as string;
+    // Escaped in the text, so the body's UTF-8 bytes lose nothing.
+    expect(body).toBe('{"source":"/p/caf\\udce9.jpg","target":"/q/caf\\udce9.jpg"}');
+    expect(new TextDecoder().decode(new TextEncoder().encode(body))).toBe(body);
+  });
+
   it('reads bytes as they are', async () => {
     answer(new Uint8Array([0xef, 0xbb, 0xbf, 0xff]), 200, 'application/octet-stream');
     expect(Array.from(await bridgeHost.readBytes('/p/a'))).toEqual([0xef, 0xbb, 0xbf, 0xff]);

@@ -141,6 +141,8 @@ describe('photoFileUrl', () => {
     ['Linux', '/home/me/a b/ü#1.jpg', 'asset://localhost/%2Fhome%2Fme%2Fa%20b%2F%C3%BC%231.jpg'],
     ['Linux', "/x/-_.!~*'().jpg", "asset://localhost/%2Fx%2F-_.!~*'().jpg"],
     ['Windows NT 10.0', 'C:\\Pics\\a.jpg', 'https://asset.localhost/C%3A%5CPics%5Ca.jpg'],
+    // The bytes of a name that is not UTF-8 (caf\xe9.jpg in a folder d\xe9j\xe0) as they are.
+    ['Linux', '/d\udce9j\udce0/caf\udce9.jpg', 'asset://localhost/%2Fd%E9j%E0%2Fcaf%E9.jpg'],
   ])('under %s', (system, path, url) => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue(`Mozilla/5.0 (${system})`);
     expect(photoFileUrl(path)).toBe(url);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { savePhotosTo } from 'library/saving';
+import { SavePhotosError, savePhotosTo } from 'library/saving';
 import { writesSettled } from 'library/host';
 import { batch, namesOf, openLibrary, selectedNames } from './libraryFixture';
 import { settle } from './fakeHost';
@@ -87,20 +87,34 @@ describe('savePhotosTo', () => {
     );
   });
 
-  it('stops at the first failed copy: later photos in the walk are not copied, no tag file is written', async () => {
+  it('goes on past a failed copy, writes the labels of the photos copied, then rejects naming each failure', async () => {
     const { host, store } = await library();
-    host.fail('copyFileTo', { path: `${TARGET}/3.jpg`, message: 'disk full' });
-    await expect(savePhotosTo(TARGET, store.state.photos)).rejects.toThrow('disk full');
+    host.fail('copyFileTo', { path: `${TARGET}/4.jpg`, message: 'disk full' });
+    host.fail('copyFileTo', { path: `${TARGET}/1.jpg`, message: 'no space' });
+    const saving = savePhotosTo(TARGET, store.state.photos);
+    await expect(saving).rejects.toBeInstanceOf(SavePhotosError);
+    const error = (await saving.catch((e: unknown) => e)) as SavePhotosError;
+    expect(error.failedCopies).toEqual([
+      { name: '4.jpg', message: `disk full: ${DIR}/4.jpg` },
+      { name: '1.jpg', message: `no space: ${DIR}/1.jpg` },
+    ]);
+    expect(error.tagFileFailure).toBeNull();
     await writesSettled();
     expect(['5.jpg', '4.jpg', '3.jpg', '2.jpg', '1.jpg'].map((name) => host.bytes(`${TARGET}/${name}`) !== undefined))
-      .toEqual([true, true, false, false, false]);
-    expect(host.bytes(`${TARGET}/.pixlore`)).toBeUndefined();
+      .toEqual([true, false, true, true, false]);
+    // 4.jpg is red but was not copied: its labels would describe a file that is not there.
+    expect(host.text(`${TARGET}/.pixlore`)).toBe(
+      '{"files":[{"name":"2.jpg","tags":[],"color":"f44336"},{"name":"5.jpg","tags":["sea"]}]}',
+    );
   });
 
   it('passes on a failed tag file write after every photo was copied', async () => {
     const { host, store } = await library();
     host.fail('writeText', { path: `${TARGET}/.pixlore`, message: 'read-only' });
-    await expect(savePhotosTo(TARGET, store.state.photos)).rejects.toThrow('read-only');
+    await expect(savePhotosTo(TARGET, store.state.photos)).rejects.toMatchObject({
+      failedCopies: [],
+      tagFileFailure: `read-only: ${TARGET}/.pixlore`,
+    });
     expect(copiedNames(host)).toHaveLength(5);
   });
 });

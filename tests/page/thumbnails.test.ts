@@ -30,6 +30,7 @@ describe('thumbnails', () => {
     expect(thumbnailUrl('/home/me/50% off/a b#1.jpg', 256, 1)).toBe(
       'thumb://localhost/%2Fhome%2Fme%2F50%25%20off%2Fa%20b%231.jpg?size=256&stage=1',
     );
+    expect(thumbnailUrl('/p/caf\udce9.jpg', 128, 2)).toBe('thumb://localhost/%2Fp%2Fcaf%E9.jpg?size=128&stage=2');
   });
 
   test.each([
