@@ -111,6 +111,12 @@ export type EarlierLabels = Partial<Pick<Photo, 'name' | 'tags' | 'emoji' | 'col
  * A member without a value at all (undefined) is left out; JSON.stringify escapes only what JSON
  * requires and writes a number that is not finite as null. `earlier` gives, for photos changed
  * since the moment the text is of, their fields at that moment.
+ *
+ * A name that is not UTF-8 holds a lone surrogate for each byte that is not text (paths.ts).
+ * JSON.stringify writes it as the escape \udcXY, so the file stays UTF-8 text, JSON.parse gives
+ * back exactly the name the listing gave, and the entry finds its photo after a reload. Names
+ * that are text are written as before. (Raw bytes would make the file unreadable as text, and
+ * U+FFFD would give caf\xe9.jpg and caf\xe8.jpg one entry.)
  */
 export function serializeTagFile(photos: readonly Photo[], earlier?: ReadonlyMap<Photo, EarlierLabels>): string {
   const files: TagFileEntry[] = [];
