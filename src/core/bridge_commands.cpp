@@ -140,7 +140,7 @@ Result<CommandAnswer> doGetDocumentsFolder(const json&, const CommandContext& co
 // The folder named on the command line: null without one, else its path or why it can't open.
 Result<CommandAnswer> doGetStartFolder(const json&, const CommandContext& context) {
   const StartFolder& start = context.start;
-  if (start.path) return value({{"path", *start.path}});
+  if (start.path) return CommandAnswer{"{\"path\":" + jsonBytes(*start.path) + "}"};
   if (start.given.empty()) return value(nullptr);
   return value({{"given", start.given}, {"problem", start.problem}});
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string_view>
 
-#include "core/utf8.hpp"
 
 namespace pixlore {
 namespace {
@@ -57,9 +56,6 @@ Result<std::string> checkStartFolder(const std::string& given, const std::string
                                                              &std::free);
   if (!resolved) return fail(ErrorKind::NotFound, reasonFor(errno));
   const std::string path(resolved.get());
-  if (!isValidUtf8(path)) {
-    return fail(ErrorKind::Unsupported, "its path is not valid UTF-8 text");
-  }
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return fail(ErrorKind::Io, reasonFor(errno));
   if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::InvalidArgument, reasonFor(ENOTDIR));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bridge.hpp"
+#include "core/json_bytes.hpp"
 #include "core/start_folder.hpp"
 #include "temp_folder.hpp"
 
@@ -122,10 +123,13 @@ TEST_F(StartFolderTest, ThePageLearnsTheFolderOrWhyItDidNotOpen) {
                   desktop, scope, startFolderFrom(pointers, dir.path())};
     const HttpResponse response = bridge.handle({"POST", "getStartFolder", "{}", std::nullopt});
     EXPECT_EQ(response.status, 200);
-    return nlohmann::json::parse(response.body);
+    return parseJsonBytes(response.body).value();
   };
   EXPECT_EQ(answer({"--automation"}), nullptr);
   EXPECT_EQ(answer({"card"}), (nlohmann::json{{"path", real("card")}}));
+  // A folder whose name is not UTF-8 keeps its bytes, as every path the page gets.
+  std::filesystem::create_directory(dir / "d\xE9j\xE0");
+  EXPECT_EQ(answer({"d\xE9j\xE0"}), (nlohmann::json{{"path", real("d\xE9j\xE0")}}));
   EXPECT_EQ(answer({"photo.jpg"}),
             (nlohmann::json{{"given", "photo.jpg"}, {"problem", "it is not a folder"}}));
 }

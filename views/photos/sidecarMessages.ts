@@ -1,4 +1,5 @@
 // What the sidecar actions tell the user when they have run.
+import { shownName } from 'library/paths';
 import type { ImportReport, SidecarProblem, WriteReport } from 'library/sidecars';
 
 const SHOWN_PROBLEMS = 3;
@@ -7,7 +8,7 @@ const plural = (count: number, one: string, many = `${one}s`) => `${count.toLoca
 
 // "a.jpg.xmp (it is not XMP), b.jpg.xmp (...) and 4 more"
 function problems(leftAlone: readonly SidecarProblem[]): string {
-  const named = leftAlone.slice(0, SHOWN_PROBLEMS).map(({ name, reason }) => `${name} (${reason})`);
+  const named = leftAlone.slice(0, SHOWN_PROBLEMS).map(({ name, reason }) => `${shownName(name)} (${reason})`);
   const more = leftAlone.length - named.length;
   return named.join(', ') + (more > 0 ? ` and ${more} more` : '');
 }

@@ -9,6 +9,7 @@ describe('sidecar notifications', () => {
     [{ written: 1200, unchanged: 0, leftAlone: [] }, 'XMP sidecars: 1,200 written, 0 left alone', false],
     [{ written: 2, unchanged: 3, leftAlone: [problem('a.jpg.xmp')] }, 'XMP sidecars: 2 written, 3 already up to date, 1 left alone: a.jpg.xmp (it is not XMP (no x:xmpmeta holding rdf:RDF))', true],
     [{ written: 0, unchanged: 0, leftAlone: ['a', 'b', 'c', 'd', 'e'].map(problem) }, /5 left alone: a \(.*\), b \(.*\), c \(.*\) and 2 more$/, true],
+    [{ written: 0, unchanged: 0, leftAlone: [problem('caf\udce9.jpg.xmp')] }, /1 left alone: caf\ufffd\.jpg\.xmp \(/, true],
   ])('writing: %o', (report, message, trouble) => {
     expect(writeMessage(report)).toMatch(message);
     expect(hasTrouble(report)).toBe(trouble);
