@@ -294,7 +294,7 @@ TEST_F(BridgeTest, ListingCarriesAnyFileNameAsJson) {
 TEST_F(BridgeTest, NamesThatAreNotUtf8ReachTheirFilesInEveryCommand) {
   const std::string folder = dir / "d\xE9j\xE0";
   const std::string folderText = dir.path() + R"(/d\udce9j\udce0)";
-  writeFile(folder + "/caf\xE9.jpg", "latin-1 photo");
+  writeFile(folder + "/caf\xE9.jpg", "\xFF\xD8\xFF\xE0 latin-1 photo");
   writeFile(folder + "/caf\xE9.txt", "text");
   const auto body = [](std::initializer_list<std::pair<const char*, std::string>> args) {
     std::string out = "{";
@@ -317,17 +317,17 @@ TEST_F(BridgeTest, NamesThatAreNotUtf8ReachTheirFilesInEveryCommand) {
       << listed.body;
 
   const std::string photoText = folderText + R"(/caf\udce9.jpg)";
-  EXPECT_EQ(post("readBytes", body({{"path", photoText}})).body, "latin-1 photo");
+  EXPECT_EQ(post("readBytes", body({{"path", photoText}})).body, "\xFF\xD8\xFF\xE0 latin-1 photo");
   EXPECT_EQ(jsonOf(post("readText", body({{"path", folderText + R"(/caf\udce9.txt)"}}))), "text");
   EXPECT_EQ(
       post("writeText", body({{"path", folderText + R"(/new\udcff)"}, {"contents", "x"}})).status,
       200);
   EXPECT_EQ(fileBytes(folder + "/new\xFF"), "x");
   EXPECT_EQ(post("copyFileTo",
-                 body({{"source", photoText}, {"target", dir.path() + R"(/copy\udce9.jpg)"}}))
+                 body({{"source", photoText}, {"target", folderText + R"(/copy\udcff.jpg)"}}))
                 .status,
             200);
-  EXPECT_EQ(fileBytes(dir / "copy\xE9.jpg"), "latin-1 photo");
+  EXPECT_EQ(fileBytes(folder + "/copy\xFF.jpg"), "\xFF\xD8\xFF\xE0 latin-1 photo");
   EXPECT_EQ(post("openWithDefaultApp", body({{"path", photoText}})).status, 200);
   EXPECT_EQ(desktop.opened, folder + "/caf\xE9.jpg");
 
