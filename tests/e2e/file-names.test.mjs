@@ -19,14 +19,17 @@ const TILE = `(() => {
   return [...document.querySelectorAll('.photo-tile')].find((tile) => tile.dataset.name === name) ?? null;
 })()`;
 
-// The colour at the middle of the picture behind a URL the page can fetch (object or local-file URL).
+// The colour at the middle of a picture: an <img> of the page (its object URL is the page's own),
+// or fetched from a local-file URL.
 const SAMPLE = `
-  const [url, done] = [arguments[0], arguments[arguments.length - 1]];
+  const [source, done] = [arguments[0], arguments[arguments.length - 1]];
   (async () => {
-    const image = await createImageBitmap(await (await fetch(url)).blob());
+    let image = source;
+    if (typeof source === 'string') image = await createImageBitmap(await (await fetch(source)).blob());
+    else await image.decode();
     const canvas = document.createElement('canvas');
-    canvas.width = image.width;
-    canvas.height = image.height;
+    canvas.width = image.naturalWidth ?? image.width;
+    canvas.height = image.naturalHeight ?? image.height;
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
     return Array.from(context.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data.slice(0, 3));
@@ -70,7 +73,7 @@ describe('a file name that is not UTF-8', () => {
     assert.ok(tile, 'no tile holds the name with its byte');
     await waitFor(app, `return ${TILE}.querySelector('.photo-tile-picture').dataset.shows === 'full'`, 'the tile picture');
     const tileImage = await tile.findElement(By.css('.photo-tile-picture img:last-of-type'));
-    assertColor(await app.driver.executeAsyncScript(SAMPLE, await tileImage.getAttribute('src')), GREEN, 'the tile');
+    assertColor(await app.driver.executeAsyncScript(SAMPLE, tileImage), GREEN, 'the tile');
     assert.equal(await tile.findElement(By.css('.photo-tile__ext')).getText(), 'jpg');
 
     await tile.findElement(By.css('.photo-tile-picture')).click();
