@@ -2,6 +2,7 @@
 
 #include "core/content_type.hpp"
 #include "core/host_services.hpp"
+#include "core/image_header.hpp"
 #include "core/path_text.hpp"
 
 namespace pixlore {
@@ -16,6 +17,11 @@ int statusOf(ErrorKind kind) {
 HttpResponse bytesAnswer(Result<std::string> bytes, const std::string& path,
                          std::string_view pageOrigin) {
   if (!bytes) return pageReadableAnswer(statusOf(bytes.error().kind), pageOrigin);
+  // Whatever its name, an image the web view would decode into more memory than it may take
+  // is not handed over (the page shows no picture for it).
+  if (declaredPixels(*bytes).value_or(0) > kMaxServedPixels) {
+    return pageReadableAnswer(kOversizedImageStatus, pageOrigin);
+  }
   HttpResponse response = pageReadableAnswer(200, pageOrigin);
   response.contentType = contentTypeFor(path);
   response.body = std::move(*bytes);

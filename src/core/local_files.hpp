@@ -17,6 +17,9 @@ HttpResponse pageReadableAnswer(int status, std::string_view pageOrigin);
 // encoded path as one segment), or Refused when it holds ".." or the scope doesn't admit it.
 Result<std::string> admittedLocalPath(std::string_view rawPath, const LocalFileScope& scope);
 
+// The answer for an image that declares more pixels than the web view may decode.
+constexpr int kOversizedImageStatus = 422;
+
 // Answers an "asset" URL. `rawPath` is the URI path still percent-encoded: "/" followed by
 // the encoded absolute path as one segment. `origin` is the request's Origin header, if any.
 HttpResponse serveLocalFile(std::string_view rawPath, const LocalFileScope& scope,

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
+#include "core/image_header.hpp"
 #include "core/local_files.hpp"
 #include "temp_folder.hpp"
 
@@ -110,6 +114,69 @@ TEST_F(LocalFiles, AnswersBytesWithContentTypeByExtension) {
     EXPECT_EQ(response.body, c.body);
     EXPECT_EQ(response.contentType, c.type);
     EXPECT_EQ(response.header("Content-Type"), c.type);
+  }
+}
+
+// Headers alone, big-endian or little-endian as each format writes its size.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (const std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(v >> shift);
+  }
+  return png + std::string("\x08\x02\0\0\0", 5);
+}
+std::string gifHeader(unsigned width, unsigned height) {
+  return std::string("GIF89a") + static_cast<char>(width & 0xFF) + static_cast<char>(width >> 8) +
+         static_cast<char>(height & 0xFF) + static_cast<char>(height >> 8) + std::string(3, '\0');
+}
+std::string jpegHeader(unsigned width, unsigned height) {
+  std::string jpeg(
+      "\xFF\xD8\xFF\xE0\0\x04"
+      "ab\xFF\xC2\0\x11\x08",
+      13);
+  for (const unsigned v : {height, width}) {
+    jpeg += static_cast<char>(v >> 8);
+    jpeg += static_cast<char>(v & 0xFF);
+  }
+  return jpeg + std::string(10, '\x01');
+}
+
+TEST(DeclaredPixels, ReadByContentWhateverTheName) {
+  const struct {
+    std::string bytes;
+    std::optional<std::uint64_t> pixels;
+  } cases[] = {
+      {pngHeader(20000, 20000), 400'000'000},
+      {pngHeader(640, 480), 307'200},
+      {gifHeader(65535, 65535), 65535ull * 65535},
+      {jpegHeader(65500, 65500), 65500ull * 65500},
+      {jpegHeader(6000, 4000), 24'000'000},
+      {pngHeader(640, 480).substr(0, 20), std::nullopt},
+      {jpegHeader(6000, 4000).substr(0, 12), std::nullopt},
+      {"plain text", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(declaredPixels(c.bytes), c.pixels) << c.bytes.size() << " bytes";
+  }
+}
+
+TEST_F(LocalFiles, AnImageTooLargeForTheWebViewIsNotHandedOver) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"huge.png", pngHeader(20000, 20000), 422},  {"png-named.gif", pngHeader(20000, 20000), 422},
+      {"huge.gif", gifHeader(30000, 30000), 422},  {"bomb.jpg", jpegHeader(65500, 65500), 422},
+      {"camera.jpg", jpegHeader(6000, 4000), 200}, {"limit.png", pngHeader(10000, 10000), 200},
+  };
+  for (const auto& c : cases) {
+    const std::string file = root / (std::string("photos/") + c.name);
+    writeFile(file, c.bytes);
+    const HttpResponse response = serve(url(file));
+    EXPECT_EQ(response.status, c.status) << c.name;
+    EXPECT_EQ(response.body.empty(), c.status != 200) << c.name;
   }
 }
 

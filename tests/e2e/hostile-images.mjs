@@ -133,11 +133,13 @@ export async function makeHostileImages(dir) {
   writeFileSync(at('empty.png'), '');
   writeFileSync(at('empty.jpg'), '');
   await writeHugePng(at('huge-20000.png'), 20000, 20000);
+  // The same bytes under a name the host hands to the web view as they are.
+  writeFileSync(at('png-named.gif'), readFileSync(at('huge-20000.png')));
   rmSync(scratch);
 
   return {
     ordinary: ['ordinary.jpg', 'ordinary-small.png', 'ordinary-large.png'],
-    hostile: ['exif-thumbnail-65500.jpg', 'truncated.jpg', 'progressive-65500.jpg', 'targa.png', 'empty.png', 'empty.jpg', 'huge-20000.png'],
+    hostile: ['exif-thumbnail-65500.jpg', 'truncated.jpg', 'progressive-65500.jpg', 'targa.png', 'empty.png', 'empty.jpg', 'huge-20000.png', 'png-named.gif'],
   };
 }
 

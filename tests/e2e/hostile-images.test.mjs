@@ -3,6 +3,7 @@
 // ordinary photos draw, and the memory of all its processes stays under 1 GB.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { By } from 'selenium-webdriver';
 import { makeHome, makeTempDir, removeDir, startApp } from './harness.mjs';
 import { makeHostileImages } from './hostile-images.mjs';
 import { clickTile, openFolder, selectedNames, waitFor } from './page.mjs';
@@ -49,7 +50,7 @@ describe('a folder of hostile images', () => {
     );
     const tiles = await shows();
     // Refused without a decode: no picture, and the file is not handed to the web view either.
-    for (const name of ['progressive-65500.jpg', 'huge-20000.png', 'targa.png', 'empty.png', 'empty.jpg']) {
+    for (const name of ['progressive-65500.jpg', 'huge-20000.png', 'targa.png', 'empty.png', 'empty.jpg', 'png-named.gif']) {
       assert.equal(tiles[name], 'failed', `${name}: ${JSON.stringify(tiles)}`);
     }
     // Its oversized EXIF thumbnail is skipped: the photo itself is decoded.
@@ -62,6 +63,14 @@ describe('a folder of hostile images', () => {
     await clickTile(app, 'ordinary.jpg');
     await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === "ordinary.jpg"', 'the click selected the tile');
     assert.deepEqual(await selectedNames(app), ['ordinary.jpg']);
+    // The preview is handed files as they are: the huge ones are refused there too.
+    for (const name of ['huge-20000.png', 'png-named.gif', 'progressive-65500.jpg']) {
+      // A tile without a picture: clicked on its square.
+      await app.driver.findElement(By.css(`.photo-tile[data-name="${name}"]`)).click();
+      await waitFor(app, 'return document.querySelector(".photo-tile--selected")?.dataset.name === arguments[0]', `${name} selected`, 10000, name);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2000)); // what the preview would decode
+    assert.equal((await app.hostCall('getVersion')).status, 200);
   });
 
   test(`all its processes stayed under ${MEMORY_LIMIT_MIB} MiB`, () => {
