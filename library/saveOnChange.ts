@@ -66,12 +66,16 @@ const FIELD_ACCESSORS: PropertyDescriptorMap = Object.fromEntries(
   (['path', 'name', 'selected', 'tags', 'emoji', 'color'] as const).map((key) => [key, fieldAccessor(key)]),
 );
 
-/** Gives a new photo its hidden record and the field accessors over it; no listener yet. */
+/** Puts the field accessors on the photos' prototype: once for every photo, not once a photo. */
+export function definePhotoAccessors(prototype: object): void {
+  Object.defineProperties(prototype, FIELD_ACCESSORS);
+}
+
+/** Gives a new photo its hidden record; no listener yet. */
 export function definePhotoFields(photo: Photo, path: string, name: string): void {
   Object.defineProperty(photo, FIELDS, {
     value: { path, name, selected: false, tags: [], emoji: undefined, color: undefined, [ON_CHANGE]: undefined },
   });
-  Object.defineProperties(photo, FIELD_ACCESSORS);
 }
 
 /** Makes `listener` the one called after every change of a field of these photos (undefined: none). */

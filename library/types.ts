@@ -1,6 +1,6 @@
 // The records of the "photos" store.
 import { extensionOf } from './paths';
-import { definePhotoFields } from './saveOnChange';
+import { definePhotoAccessors, definePhotoFields } from './saveOnChange';
 
 /** One image file of the open folder. `emoji` and `color` hold `undefined` when the photo has no value at all. */
 export class Photo {
@@ -12,6 +12,11 @@ export class Photo {
   declare color: string | null | undefined;
 
   // The fields are accessors over a hidden record, which reports every change (see saveOnChange.ts).
+  // They sit on the prototype: a folder of 100,000 photos does not define 600,000 properties.
+  static {
+    definePhotoAccessors(Photo.prototype);
+  }
+
   constructor(path: string, name: string) {
     definePhotoFields(this, path, name);
   }
