@@ -302,10 +302,17 @@ async function smallRows(count, { labels }) {
     await app.waitForPage();
     await waitForMainWindow(app);
     const open = await openWatched(app, folder);
-    // Timed once the folder is picked: the file services reach only picked folders.
-    const listed = Date.now();
-    await app.hostCall('listFolder', { path: folder });
-    const listing = Date.now() - listed;
+    // Timed once the folder is picked (the file services reach only picked folders), in the page
+    // from the request to the parsed answer: only the time is sent back, not the listing, whose
+    // trip through WebDriver would take longer than the listing itself.
+    const listing = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const start = performance.now();
+       fetch('ipc://localhost/listFolder', { method: 'POST', body: JSON.stringify({ path: arguments[0] }) })
+         .then((r) => r.json())
+         .then(() => done(performance.now() - start), () => done(NaN));`,
+      folder,
+    );
     row(`${count} small photos: the first screen laid out (listing alone: ${ms(listing)})`, ms(open.laidOut), 'at once, under 500 ms', open.laidOut < 500);
     const scroll = await app.driver.executeAsyncScript(SCROLL_THROUGH, 300);
     row(
