@@ -10,7 +10,7 @@
 // key event, to the end of the frame that shows the result (a task posted from the
 // requestAnimationFrame callback of that frame runs once it is painted).
 import { execFileSync } from 'node:child_process';
-import { existsSync, linkSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, linkSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makeHome, makeImage, removeHome, startApp } from '../tests/e2e/harness.mjs';
@@ -64,41 +64,6 @@ function resetTagFile(folder, count, halfRed) {
   const files = [];
   for (let i = 1; i <= count; i += 2) files.push({ name: `IMG_${String(i).padStart(6, '0')}.jpg`, tags: [], color: 'f44336' });
   writeFileSync(file, JSON.stringify({ files }));
-}
-
-// ---- processes ----
-
-function processes() {
-  const out = [];
-  for (const pid of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      out.push({ pid: Number(pid), ppid, comm });
-    } catch {
-      // gone
-    }
-  }
-  return out;
-}
-
-// The program started on this run's display and everything under it, by resident memory (MiB).
-function memory(app) {
-  const all = processes();
-  const root = all.find((p) => {
-    try {
-      return p.comm === 'pixlore' && readFileSync(`/proc/${p.pid}/environ`, 'latin1').includes(`DISPLAY=${app.display}\0`);
-    } catch {
-      return false;
-    }
-  });
-  if (!root) throw new Error('the program was not found');
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) tree.push(...all.filter((p) => p.ppid === tree[i].pid));
-  const rss = (pid) => Number(/^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
-  const web = tree.filter((p) => p.comm.startsWith('WebKitWebProces'));
-  return { all: tree.reduce((sum, p) => sum + rss(p.pid), 0), web: web.reduce((sum, p) => sum + rss(p.pid), 0) };
 }
 
 // ---- the page ----
@@ -247,17 +212,17 @@ async function cameraRows() {
         await app.waitForPage();
         await waitForMainWindow(app);
         await sleep(3000);
-        const idle = memory(app);
+        const idle = app.memory();
         const open = await openWatched(app, folder);
         cold.push(open);
         const scrolled = await app.driver.executeAsyncScript(SCROLL_SCREENS);
         if (typeof scrolled === 'string') throw new Error(scrolled);
         await sleep(3000);
-        const after = memory(app);
-        aboveIdle.push({ all: after.all - idle.all, web: after.web, idle: idle.all });
+        const after = app.memory();
+        aboveIdle.push({ all: after.rss - idle.rss, web: after.web, idle: idle.rss });
         console.log(
           `    cold run ${run + 1}: ${open.tiles} tiles: laid out ${ms(open.laidOut)}, pictures ${ms(open.quick)}, full quality ${ms(open.full)}; ` +
-            `after scrolling: all processes ${after.all.toFixed(0)} MiB (idle ${idle.all.toFixed(0)}), web process ${after.web.toFixed(0)} MiB`,
+            `after scrolling: all processes ${after.rss.toFixed(0)} MiB (idle ${idle.rss.toFixed(0)}), web process ${after.web.toFixed(0)} MiB`,
         );
       } finally {
         await app.stop();
@@ -362,7 +327,7 @@ async function smallRows(count, { labels }) {
       row(`the same: tag file written, after the redraw`, ms(write.ended - key.drawn), 'within 100 ms after the redraw', write.ended - key.drawn < 100);
       await app.driver.executeAsyncScript(SCROLL_THROUGH, 600);
       await sleep(3000);
-      const web = memory(app).web;
+      const web = app.memory().web;
       row(`web process after scrolling the ${count} end to end`, `${web.toFixed(0)} MiB`, 'under 600 MB (572 MiB)', web * 1048576 < 600e6);
     }
   } finally {

@@ -9,7 +9,6 @@
 //
 //   PIXLORE_BINARY=build/test/src/pixlore node bench/thumbnails.mjs [--runs N] [--folder F]
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, until } from 'selenium-webdriver';
@@ -27,42 +26,6 @@ const folder = execFileSync(path.join(here, 'make-camera-photos.sh'), [option('-
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function processes() {
-  const out = [];
-  for (const pid of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      out.push({ pid: Number(pid), ppid, comm });
-    } catch {
-      // gone
-    }
-  }
-  return out;
-}
-
-// The program started on this run's display, and everything under it.
-function appTree(display) {
-  const all = processes();
-  const root = all.find((p) => {
-    try {
-      return p.comm === 'pixlore' && readFileSync(`/proc/${p.pid}/environ`, 'latin1').includes(`DISPLAY=${display}\0`);
-    } catch {
-      return false;
-    }
-  });
-  if (!root) throw new Error('the program was not found');
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) tree.push(...all.filter((p) => p.ppid === tree[i].pid));
-  return tree;
-}
-
-function rssMiB(pid) {
-  const match = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-  return match ? Number(match[1]) / 1024 : 0;
-}
 
 // Watches the tiles of the first screen from inside the page.
 const WATCH = `
@@ -135,10 +98,9 @@ for (let run = 0; run < RUNS; run++) {
     const scrolled = await app.driver.executeAsyncScript(SCROLL_THROUGH);
     if (typeof scrolled === 'string') throw new Error(scrolled);
     await sleep(3000);
-    const tree = appTree(app.display);
-    const web = tree.filter((p) => p.comm.startsWith('WebKitWebProces'));
-    figures.web.push(web.reduce((sum, p) => sum + rssMiB(p.pid), 0));
-    figures.all.push(tree.reduce((sum, p) => sum + rssMiB(p.pid), 0));
+    const memory = app.memory();
+    figures.web.push(memory.web);
+    figures.all.push(memory.rss);
     console.log(
       `run ${run + 1}: first screen of ${bench.tiles} tiles: drawn after ${(bench.drawn - bench.picked).toFixed(0)} ms, pictures after ${(bench.shown - bench.picked).toFixed(0)} ms, ` +
         `decoded after ${(bench.decoded - bench.picked).toFixed(0)} ms (${bench.decodes} decodes asked meanwhile); after scrolling to ${scrolled} px and back: ` +

@@ -295,11 +295,16 @@ export async function startApp({ home = makeHome(), binary = process.env.PIXLORE
           return 0; // ended while we looked
         }
       };
-      const pids = descendants(server.child.pid);
-      return {
-        rss: pids.reduce((sum, pid) => sum + field(pid, 'VmRSS'), 0),
-        peak: pids.reduce((sum, pid) => sum + field(pid, 'VmHWM'), 0),
+      const isWebProcess = (pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+        } catch {
+          return false;
+        }
       };
+      const pids = descendants(server.child.pid);
+      const sum = (some, name) => some.reduce((total, pid) => total + field(pid, name), 0);
+      return { rss: sum(pids, 'VmRSS'), peak: sum(pids, 'VmHWM'), web: sum(pids.filter(isWebProcess), 'VmRSS') };
     },
 
     // Set by a test that makes the page break its policy on purpose.
