@@ -84,6 +84,20 @@ export async function clickTile(app, name, modifiers = []) {
 }
 
 // Presses and releases one key, with the modifiers held around it.
+// A click that a passing notification or animation covers is not delivered: try again until the
+// element itself takes it.
+export async function clickWhenUncovered(app, element, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await element.click();
+    } catch (error) {
+      if (error.name !== 'ElementClickInterceptedError' || Date.now() > until) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+}
+
 export async function release(app, key, modifiers = []) {
   let actions = app.driver.actions();
   for (const modifier of modifiers) actions = actions.keyDown(MODIFIER[modifier]);

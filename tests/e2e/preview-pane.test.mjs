@@ -5,7 +5,7 @@ import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { By, Key, Origin, until } from 'selenium-webdriver';
 import { makeHome, removeHome, startApp } from './harness.mjs';
-import { clickTab, makeMetadataFolder, openFolder, previewFooterText, previewPhoto, tabStates, visibleContentText, waitForTabs } from './page.mjs';
+import { clickTab, clickWhenUncovered, makeMetadataFolder, openFolder, previewFooterText, previewPhoto, tabStates, visibleContentText, waitForTabs } from './page.mjs';
 
 const PHOTO_COUNT = 14; // every file make-images.sh writes has a photo's name
 
@@ -219,16 +219,17 @@ describe('the preview pane', () => {
     );
     const value = await row.findElement(By.xpath('./td[2]'));
     assert.equal(await value.getText(), 'first line\nsecond line', 'the cell shows two lines');
-    await value.click();
+    await clickWhenUncovered(app, value);
 
     const message = "Value 'ImageDescription: first line\nsecond line' was copied to clipboard";
     const notification = await app.driver.wait(until.elementLocated(By.css('.q-notification')), 5000, 'no notification');
     const shown = await app.driver.executeScript('return arguments[0].textContent', await notification.findElement(By.css('.q-notification__message')));
     assert.equal(shown, message);
     assert.match(await notification.getAttribute('class'), /bg-info/);
-    await app.driver.wait(async () => (await pastedText()) === 'ImageDescription: first line\nsecond line', 5000, 'the clipboard lacks the row');
 
-    await row.findElement(By.xpath('./td[1]')).click();
+    // The second click comes while the first notification (shown for a second) still stands; the
+    // clipboard is read after both.
+    await clickWhenUncovered(app, await row.findElement(By.xpath('./td[1]')));
     await app.driver.wait(
       async () => (await app.driver.findElements(By.css('.q-notification .q-notification__badge'))).length === 1,
       5000,
@@ -240,6 +241,7 @@ describe('the preview pane', () => {
       'the badge does not count 2',
     );
     assert.equal((await app.driver.findElements(By.css('.q-notification'))).length, 1, 'one notification, not two');
+    await app.driver.wait(async () => (await pastedText()) === 'ImageDescription: first line\nsecond line', 5000, 'the clipboard lacks the row');
   });
 
   test('the table keeps its scroll position across preview changes and tab switches', async () => {
