@@ -340,6 +340,17 @@ describe('a newly selected tile scrolls itself into the photos pane', () => {
         const tile = document.querySelector('.photo-tile--selected').getBoundingClientRect();
         const box = pane.getBoundingClientRect();
         return { scrollTop: pane.scrollTop, inView: tile.top >= box.top && tile.bottom <= box.bottom };`);
+    // The scroll is smooth: read the pane once it has stopped moving (a loaded machine may take a while).
+    const settledPaneState = async () => {
+      let last = await paneState();
+      for (const until = Date.now() + 10000; Date.now() < until; ) {
+        await new Promise((resolve) => setTimeout(resolve, 250));
+        const now = await paneState();
+        if (now.scrollTop === last.scrollTop && now.inView) return now;
+        last = now;
+      }
+      return last;
+    };
     try {
       await app.waitForPage();
       // More rows than the pane holds: the grid draws those near the view, so the order is the listing's.
@@ -355,11 +366,10 @@ describe('a newly selected tile scrolls itself into the photos pane', () => {
       assert.equal((await paneState()).scrollTop, 0);
       for (let i = 0; i < 10; i++) await release(app, Key.ARROW_DOWN);
       await waitFor(app, 'return document.querySelector(".photo-tile--selected").dataset.name === arguments[0]', 'the selection to move', 5000, order[40]);
-      await new Promise((resolve) => setTimeout(resolve, 1000)); // the smooth scroll
-      const down = await paneState();
+      const down = await settledPaneState();
       assert.ok(down.scrollTop > 0 && down.inView, JSON.stringify(down));
       for (let i = 0; i < 10; i++) await release(app, Key.ARROW_UP);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      await settledPaneState();
       // Back on the first row: its top ends 52 px below the pane's top (under the toolbar's edge).
       const firstTop = await app.driver.executeScript(
         'return document.querySelector(".photo-tile").getBoundingClientRect().top - document.querySelector(".photos-block").getBoundingClientRect().top',
