@@ -42,7 +42,8 @@ pixlore::Thumbnail thumbnailOf(const pixlore::Handle& folder, const std::string&
                                pixlore::ThumbnailStage stage) {
   const std::string name = std::filesystem::path(photo).filename().string();
   pixlore::Result<pixlore::Handle> file = pixlore::openFileBeneath(folder, name, photo);
-  return pixlore::makeThumbnail(file ? *file : pixlore::Handle{}, photo, size, stage);
+  if (!file) return pixlore::makeThumbnail(pixlore::Handle{}, photo, size, stage);
+  return pixlore::makeThumbnail(*file, photo, size, stage);
 }
 
 std::string encoded(const std::string& path) {

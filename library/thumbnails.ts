@@ -1,9 +1,10 @@
-// Grid pictures made by the host: reduced copies of the photos, in memory only.
+// Grid pictures made by the host: reduced copies of the photos, asked for one by one or, for the
+// first pictures of a screen, in one batch.
 import { encodePathSegment, extensionOf, photoFileUrl } from 'library/paths';
 import { PHOTO_EXTENSIONS } from 'library/photoFolder';
 
-/** Sizes (device pixels, longer side) the host is asked for, so tiles of similar width share a cache entry. */
-export const THUMBNAIL_SIZES = [128, 192, 256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096] as const;
+/** The largest picture a tile asks for, in device pixels (the host's limit too). */
+export const MAX_THUMBNAIL_SIZE = 4096;
 
 /** The header holding the photo's size once upright, "<width>x<height>". */
 export const PHOTO_SIZE_HEADER = 'X-Photo-Size';
@@ -19,10 +20,10 @@ export interface PhotoSize {
   height: number;
 }
 
-/** The smallest offered size that covers a tile `cssWidth` wide at `pixelRatio`. */
+/** The size a tile `cssWidth` wide shows its picture at, in device pixels: what it asks the host for. */
 export function thumbnailSize(cssWidth: number, pixelRatio: number): number {
   const needed = Math.ceil(cssWidth * (pixelRatio > 0 ? pixelRatio : 1));
-  return THUMBNAIL_SIZES.find((size) => size >= needed) ?? THUMBNAIL_SIZES[THUMBNAIL_SIZES.length - 1];
+  return Math.min(Math.max(needed, 1), MAX_THUMBNAIL_SIZE);
 }
 
 export function pictureKind(path: string): PictureKind {
@@ -81,4 +82,155 @@ export async function loadThumbnail(
 /** The file itself: what a tile shows when no thumbnail can be had. */
 export function filePicture(path: string): LoadedPicture {
   return { url: photoFileUrl(path), owned: false, photoSize: null };
+}
+
+// ---- the batch of a screen's first pictures ----
+
+/** What the batch says of one photo: a picture at hand (either stage), refused, or ask for it alone. */
+export type QuickPicture =
+  | { kind: 'picture'; picture: LoadedPicture; stage: ThumbnailStage }
+  | { kind: 'refused' }
+  | { kind: 'alone' };
+
+export interface BatchEntry {
+  status: number;
+  stage: ThumbnailStage;
+  photoSize: PhotoSize | null;
+  type: string;
+  bytes: Uint8Array;
+}
+
+/** The URL a batch is posted to, with the size as in a thumbnail URL. */
+export function batchUrl(size: number): string {
+  return `thumb://localhost/?size=${size}`;
+}
+
+/** The batch's body: each photo's URL path, one a line. */
+export function batchBody(paths: readonly string[]): string {
+  return paths.map((path) => `/${encodePathSegment(path)}`).join('\n');
+}
+
+/**
+ * Reads the host's answer to a batch of `count` photos: a line each,
+ * "<status> <stage> <width>x<height> <type> <bytes>", an empty line, then the pictures' bytes.
+ * Throws when it doesn't hold what it says.
+ */
+export function parseBatchAnswer(answer: ArrayBuffer, count: number): BatchEntry[] {
+  const all = new Uint8Array(answer);
+  let end = -1;
+  for (let i = 0; i + 1 < all.length; i++) {
+    if (all[i] === 10 && all[i + 1] === 10) {
+      end = i;
+      break;
+    }
+  }
+  if (end < 0) throw new Error('thumbnail batch: no end of head');
+  const lines = new TextDecoder().decode(all.subarray(0, end)).split('\n');
+  if (lines.length !== count) throw new Error(`thumbnail batch: ${lines.length} answers for ${count} photos`);
+  let offset = end + 2;
+  return lines.map((line) => {
+    const fields = line.split(' ');
+    const length = Number(fields[4]);
+    if (fields.length !== 5 || !Number.isSafeInteger(length) || length < 0 || offset + length > all.length) {
+      throw new Error(`thumbnail batch: bad line "${line}"`);
+    }
+    const bytes = all.subarray(offset, offset + length);
+    offset += length;
+    return {
+      status: Number(fields[0]),
+      stage: fields[1] === '2' ? 2 : 1,
+      photoSize: parsePhotoSize(fields[2]),
+      type: fields[3],
+      bytes,
+    };
+  });
+}
+
+/** What a tile takes from its entry of the batch. */
+export function quickPictureOf(entry: BatchEntry): QuickPicture {
+  if (entry.status === 422) return { kind: 'refused' };
+  if (entry.status !== 200 || entry.bytes.length === 0) return { kind: 'alone' };
+  return {
+    kind: 'picture',
+    picture: { url: dataUrl(entry.type, entry.bytes), owned: false, photoSize: entry.photoSize },
+    stage: entry.stage,
+  };
+}
+
+/**
+ * A small picture as a data URL: the web process decodes it at once, where an object URL's bytes
+ * would first make a trip through the network process.
+ */
+export function dataUrl(type: string, bytes: Uint8Array): string {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return `data:${type};base64,${btoa(binary)}`;
+}
+
+interface Waiter {
+  path: string;
+  signal: AbortSignal;
+  resolve(picture: QuickPicture): void;
+  reject(reason: unknown): void;
+}
+
+// The most photos one batch names (the host's limit).
+const MAX_BATCH = 512;
+const waiting = new Map<number, Waiter[]>();
+let flushing: ReturnType<typeof setTimeout> | null = null;
+
+function abortError(): DOMException {
+  return new DOMException('The tile no longer waits for its picture', 'AbortError');
+}
+
+async function sendBatch(size: number, waiters: Waiter[]): Promise<void> {
+  const live = waiters.filter((w) => !w.signal.aborted);
+  if (live.length === 0) return;
+  // Dropped once no tile waits any more: the host then skips it.
+  const controller = new AbortController();
+  let left = live.length;
+  for (const waiter of live) {
+    waiter.signal.addEventListener('abort', () => void (--left === 0 && controller.abort()), { once: true });
+  }
+  let entries: BatchEntry[] | null = null;
+  try {
+    const response = await fetch(batchUrl(size), {
+      method: 'POST',
+      body: batchBody(live.map((w) => w.path)),
+      signal: controller.signal,
+    });
+    if (response.ok) entries = parseBatchAnswer(await response.arrayBuffer(), live.length);
+  } catch (error) {
+    if (!controller.signal.aborted) console.warn(error);
+  }
+  live.forEach((waiter, i) => {
+    if (waiter.signal.aborted) return;
+    // No answer: each tile asks for its photo alone.
+    waiter.resolve(entries ? quickPictureOf(entries[i]) : { kind: 'alone' });
+  });
+}
+
+function flush() {
+  flushing = null;
+  const batches = [...waiting];
+  waiting.clear();
+  for (const [size, waiters] of batches) {
+    for (let i = 0; i < waiters.length; i += MAX_BATCH) void sendBatch(size, waiters.slice(i, i + MAX_BATCH));
+  }
+}
+
+/**
+ * The first picture of a photo, asked for together with every other tile that asks in the same
+ * turn (a screen's tiles come into view together): one request and one answer for all of them.
+ * Rejects when `signal` aborts.
+ */
+export function loadQuickPicture(path: string, size: number, signal: AbortSignal): Promise<QuickPicture> {
+  return new Promise((resolve, reject) => {
+    if (signal.aborted) return reject(abortError());
+    signal.addEventListener('abort', () => reject(abortError()), { once: true });
+    const list = waiting.get(size) ?? [];
+    list.push({ path, signal, resolve, reject });
+    waiting.set(size, list);
+    flushing ??= setTimeout(flush);
+  });
 }

@@ -236,7 +236,9 @@ std::string SharedThumbnails::entryPath(const std::string& path, int folderSize)
 
 std::optional<Thumbnail> SharedThumbnails::find(const std::string& path,
                                                 const PhotoVersion& version, int folderSize,
-                                                int photoWidth, int photoHeight) const {
+                                                int photoWidth, int photoHeight,
+                                                int shownSide) const {
+  const int answerSide = shownSide > 0 ? std::min(shownSide, folderSize) : folderSize;
   const std::string uri = fileUriOf(path);
   if (uri.empty()) return std::nullopt;
   const std::string name = sharedThumbnailName(uri);
@@ -256,7 +258,7 @@ std::optional<Thumbnail> SharedThumbnails::find(const std::string& path,
         gdk_pixbuf_get_height(pixbuf) != facts->height) {
       continue;
     }
-    if (std::optional<Thumbnail> answer = answerOf(pixbuf, facts->alpha, folderSize)) {
+    if (std::optional<Thumbnail> answer = answerOf(pixbuf, facts->alpha, answerSide)) {
       return answer;
     }
   }

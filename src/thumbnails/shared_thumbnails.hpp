@@ -45,9 +45,11 @@ class SharedThumbnails {
   // down, from a larger one; as a JPEG (a PNG where it has transparency), stage Decoded.
   // Nothing when there is none, it belongs to another file or version, it isn't the upright
   // photo (`photoWidth` x `photoHeight`) at the folder's size, or it can't be decoded within
-  // its folder's size. Meant for photos larger than `folderSize`.
+  // its folder's size. Meant for photos larger than `folderSize`. With `shownSide` below the
+  // folder's size, the picture is brought down to it (the size the page shows it at).
   std::optional<Thumbnail> find(const std::string& path, const PhotoVersion& version,
-                                int folderSize, int photoWidth, int photoHeight) const;
+                                int folderSize, int photoWidth, int photoHeight,
+                                int shownSide = 0) const;
 
   // Writes `made` (a JPEG or PNG of at most `folderSize`) as this version's thumbnail, replacing
   // the entry atomically: a reader sees the old file or the new one, never part of one.

@@ -62,15 +62,20 @@ HttpResponse ThumbnailService::respond(const Thumbnail& thumbnail, const Handle&
   return response;
 }
 
+int ThumbnailService::madeSize(int shownSize) const {
+  return shared_ ? sharedThumbnailSize(shownSize).value_or(shownSize) : shownSize;
+}
+
 // A photo larger than the size asked for may have a thumbnail in the shared folders.
 std::shared_ptr<const Thumbnail> ThumbnailService::fromShared(const Handle& file,
                                                               const std::string& path,
-                                                              const PhotoVersion& version,
-                                                              int size) const {
+                                                              const PhotoVersion& version, int size,
+                                                              int shownSize) const {
   if (!shared_ || !sharedThumbnailSize(size)) return nullptr;
   const std::optional<PhotoShape> photo = uprightPhotoSize(file, path);
   if (!photo || std::max(photo->width, photo->height) <= size) return nullptr;
-  std::optional<Thumbnail> found = shared_->find(path, version, size, photo->width, photo->height);
+  std::optional<Thumbnail> found =
+      shared_->find(path, version, size, photo->width, photo->height, shownSize);
   if (!found) return nullptr;
   found->photoWidth = photo->width;
   found->photoHeight = photo->height;
@@ -100,8 +105,6 @@ void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
     const bool refused = request.error().kind == ErrorKind::Refused;
     return answer(pageReadableAnswer(refused ? 403 : 400, pageOrigin_));
   }
-  // The shared folders' sizes: a thumbnail made once serves every tile size up to it.
-  if (shared_) request->size = sharedThumbnailSize(request->size).value_or(request->size);
   // Through the folder's handle: a link out of the folder is refused, and a pipe, device or
   // socket never reaches a worker.
   Result<FileFacts> info = [&]() -> Result<FileFacts> {
@@ -149,26 +152,95 @@ void ThumbnailService::answer(std::string_view rawPath, std::string_view query,
       if (!sameVersion(*info, seen)) cached = nullptr;
       const std::string decodedKey = cacheKey(request, ThumbnailStage::Decoded, *info);
       const PhotoVersion version{info->modifiedSeconds, static_cast<std::int64_t>(info->size)};
+      // Made at a shared folder's size, sent at the size the tile shows it at.
+      const int size = madeSize(request.size);
       std::shared_ptr<const Thumbnail> made = cached;
-      if (!made && (made = fromShared(*file, request.path, version, request.size))) {
+      if (!made && (made = fromShared(*file, request.path, version, size, request.size))) {
         cache_.store(decodedKey, made);
       }
       if (!made) {
-        made = std::make_shared<const Thumbnail>(
-            makeThumbnail(*file, request.path, request.size, request.stage));
-        const bool embedded = made->stage == ThumbnailStage::Embedded;
+        auto full = std::make_shared<const Thumbnail>(
+            makeThumbnail(*file, request.path, size, request.stage));
+        const std::shared_ptr<const Thumbnail> shown =
+            size > request.size
+                ? std::make_shared<const Thumbnail>(fitThumbnail(*full, request.size))
+                : full;
+        const bool embedded = shown->stage == ThumbnailStage::Embedded;
         const bool asked = request.stage == ThumbnailStage::Embedded;
         cache_.store(
             embedded && asked ? cacheKey(request, ThumbnailStage::Embedded, *info) : decodedKey,
-            made);
-        reply(respond(*made, *file, request.path));
-        return keepShared(request.path, version, request.size, std::move(made));
+            shown);
+        reply(respond(*shown, *file, request.path));
+        return keepShared(request.path, version, size, std::move(full));
       }
       reply(respond(*made, *file, request.path));
     } catch (...) {
       if (!answered) answer(pageReadableAnswer(500, pageOrigin_));
     }
   });
+}
+
+BatchEntry ThumbnailService::batchEntry(std::string_view rawPath, std::string_view query) {
+  // Checked exactly as the photo's own thumbnail URL would be.
+  Result<ThumbnailRequest> request = parseThumbnailRequest(rawPath, query, scope_);
+  if (!request) return {request.error().kind == ErrorKind::Refused ? 403 : 400, nullptr};
+  const Result<Handle> file = openScopedFile(scope_, request->path);
+  const Result<FileFacts> info = file ? factsOf(*file, request->path) : Result<FileFacts>();
+  if (!file || !info) {
+    const Error& error = file ? info.error() : file.error();
+    return {error.kind == ErrorKind::Refused ? 403 : 404, nullptr};
+  }
+  const auto entry = [](std::shared_ptr<const Thumbnail> picture) -> BatchEntry {
+    if (picture->refused) return {kRefusedStatus, nullptr};
+    // The file itself is no picture at hand: the tile asks for it alone.
+    if (picture->servesFile()) return {204, nullptr};
+    return {200, std::move(picture)};
+  };
+  const std::string decodedKey = cacheKey(*request, ThumbnailStage::Decoded, *info);
+  if (std::shared_ptr<const Thumbnail> cached = cache_.find(decodedKey)) return entry(cached);
+  const std::string embeddedKey = cacheKey(*request, ThumbnailStage::Embedded, *info);
+  if (std::shared_ptr<const Thumbnail> cached = cache_.find(embeddedKey)) return entry(cached);
+  const PhotoVersion version{info->modifiedSeconds, static_cast<std::int64_t>(info->size)};
+  if (std::shared_ptr<const Thumbnail> found =
+          fromShared(*file, request->path, version, madeSize(request->size), request->size)) {
+    cache_.store(decodedKey, found);
+    return entry(found);
+  }
+  Result<Thumbnail> quick = quickThumbnail(*file, request->path);
+  if (!quick) return {204, nullptr};
+  auto picture = std::make_shared<const Thumbnail>(std::move(*quick));
+  cache_.store(embeddedKey, picture);
+  return entry(std::move(picture));
+}
+
+void ThumbnailService::answerBatch(std::string_view query, std::string_view body,
+                                   std::optional<std::string_view> origin, Wanted wanted,
+                                   Answer answer) {
+  if (origin && *origin != pageOrigin_) return answer(pageReadableAnswer(403, pageOrigin_));
+  const Result<std::vector<std::string_view>> lines = parseBatchBody(body);
+  if (!lines) return answer(pageReadableAnswer(400, pageOrigin_));
+  std::vector<std::string> paths(lines->begin(), lines->end());
+  // On the embedded lane: ahead of every decode, and the thread kept for it is never busy
+  // with one.
+  workers_.submit(ThumbnailStage::Embedded,
+                  [this, paths = std::move(paths), query = std::string(query),
+                   wanted = std::move(wanted), answer = std::move(answer)] {
+                    if (wanted && !wanted()) return;
+                    HttpResponse response;
+                    try {
+                      std::vector<BatchEntry> entries;
+                      entries.reserve(paths.size());
+                      for (const std::string& path : paths) {
+                        entries.push_back(batchEntry(path, query));
+                      }
+                      response = pageReadableAnswer(200, pageOrigin_);
+                      response.contentType = "application/octet-stream";
+                      response.body = encodeBatchAnswer(entries);
+                    } catch (...) {
+                      response = pageReadableAnswer(500, pageOrigin_);
+                    }
+                    answer(std::move(response));
+                  });
 }
 
 }  // namespace pixlore

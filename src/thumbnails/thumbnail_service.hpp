@@ -9,6 +9,7 @@
 #include "core/http.hpp"
 #include "core/local_file_scope.hpp"
 #include "thumbnails/shared_thumbnails.hpp"
+#include "thumbnails/thumbnail_batch.hpp"
 #include "thumbnails/thumbnail_cache.hpp"
 #include "thumbnails/thumbnail_workers.hpp"
 
@@ -44,14 +45,25 @@ class ThumbnailService {
   void answer(std::string_view rawPath, std::string_view query,
               std::optional<std::string_view> origin, Wanted wanted, Answer answer);
 
+  // A batch (see thumbnail_batch.hpp): `query` gives the size as in a thumbnail URL, `body`
+  // names the photos. Answered on a worker ahead of every decode, from what is at hand: the
+  // memory cache, the shared folders, the camera's embedded pictures; never a decode.
+  void answerBatch(std::string_view query, std::string_view body,
+                   std::optional<std::string_view> origin, Wanted wanted, Answer answer);
+
   ThumbnailCache& cache() { return cache_; }
 
  private:
+  // The size a thumbnail is made at: the shared folder's that covers the size it is shown at,
+  // so one made once serves every tile up to it.
+  int madeSize(int shownSize) const;
+  BatchEntry batchEntry(std::string_view rawPath, std::string_view query);
   // `file` serves the file itself when that is the answer.
   HttpResponse respond(const Thumbnail& thumbnail, const Handle& file,
                        const std::string& path) const;
   std::shared_ptr<const Thumbnail> fromShared(const Handle& file, const std::string& path,
-                                              const PhotoVersion& version, int size) const;
+                                              const PhotoVersion& version, int size,
+                                              int shownSize) const;
   void keepShared(const std::string& path, const PhotoVersion& version, int size,
                   std::shared_ptr<const Thumbnail> made);
 

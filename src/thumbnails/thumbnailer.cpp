@@ -155,6 +155,33 @@ std::optional<PhotoShape> uprightPhotoSize(const Handle& file, std::string_view 
   return PhotoShape{layout->width, layout->height};
 }
 
+Result<Thumbnail> quickThumbnail(const Handle& file, std::string_view path,
+                                 const DecodeLimits& limits) {
+  if (!file.valid() || kindOf(path) != Kind::Jpeg) {
+    return fail(ErrorKind::NotFound, "no embedded picture");
+  }
+  FileSource source(file);
+  return embeddedThumbnail(source, limits);
+}
+
+Thumbnail fitThumbnail(const Thumbnail& made, int longSide) {
+  if (made.body.empty() || made.refused || made.stage != ThumbnailStage::Decoded ||
+      made.contentType != kJpegType) {
+    return made;
+  }
+  // Our own picture, at most a shared folder's size: no limits needed beyond its header.
+  const Result<JpegHeader> header = readJpegHeader(made.body);
+  if (!header || std::max(header->width, header->height) <= longSide) return made;
+  const Result<Pixels> pixels =
+      decodeJpeg(made.body, chooseJpegScale(header->width, header->height, longSide));
+  if (!pixels) return made;
+  Result<std::string> smaller = encodeJpeg(shrinkToFit(*pixels, longSide), kThumbnailQuality);
+  if (!smaller) return made;
+  Thumbnail fitted = made;
+  fitted.body = std::move(*smaller);
+  return fitted;
+}
+
 Thumbnail makeThumbnail(const Handle& file, const std::string& path, int longSide,
                         ThumbnailStage stage, const DecodeLimits& limits, DecodeBudget& budget) {
   if (!file.valid()) return {};

@@ -59,4 +59,13 @@ Thumbnail makeThumbnail(const Handle& file, const std::string& path, int longSid
                         ThumbnailStage stage, const DecodeLimits& limits = machineDecodeLimits(),
                         DecodeBudget& budget = machineDecodeBudget());
 
+// The camera's embedded picture of a JPEG (by its name), never a decode of the photo: NotFound
+// for other files and JPEGs without a usable one.
+Result<Thumbnail> quickThumbnail(const Handle& file, std::string_view path,
+                                 const DecodeLimits& limits = machineDecodeLimits());
+
+// A decoded JPEG thumbnail brought down to `longSide`, the size it is shown at, when it is
+// larger (one made for a shared folder's size); anything else as it is.
+Thumbnail fitThumbnail(const Thumbnail& made, int longSide);
+
 }  // namespace pixlore

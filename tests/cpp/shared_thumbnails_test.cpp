@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "core/local_file_scope.hpp"
@@ -295,7 +296,7 @@ TEST(ThumbnailServiceShared, ReadsOthersEntriesAndWritesItsOwn) {
     EXPECT_EQ(first.header("X-Thumbnail-Stage"), "2");
     EXPECT_EQ(first.header("X-Photo-Size"), "1024x512");
     const Pixels picture = decodeJpeg(first.body, JpegScale{}).value();
-    EXPECT_EQ(picture.width, 256) << "the folder's size, not the size asked";
+    EXPECT_EQ(picture.width, 200) << "the size asked, not the folder's";
     EXPECT_TRUE(near(picture, kGreen));
   }
 
@@ -339,6 +340,71 @@ TEST(ThumbnailServiceShared, KeepsNothingForPhotosSmallerThanTheTile) {
   ask(service, s.photo, "size=256&stage=2");
   EXPECT_TRUE(eventually([&] { return fs::exists(s.entry("large")); }));
   EXPECT_FALSE(fs::exists(s.root + "/large/" + sharedThumbnailName(fileUriOf(small))));
+}
+
+// A batch with the service's answer: the body as the page posts it, the answer as it reads it.
+struct BatchAnswer {
+  int status = 0;
+  std::vector<std::string> lines;
+  std::vector<std::string> pictures;
+};
+
+BatchAnswer askBatch(ThumbnailService& service, const std::vector<std::string>& paths, int size) {
+  std::string body;
+  for (const std::string& path : paths) {
+    body += "/";
+    for (const char c : path)
+      body += c == '/'   ? std::string("%2F")
+              : c == ' ' ? "%20"
+              : c == '#' ? "%23"
+                         : std::string(1, c);
+    body += "\n";
+  }
+  auto promise = std::make_shared<std::promise<HttpResponse>>();
+  std::future<HttpResponse> future = promise->get_future();
+  service.answerBatch(
+      "size=" + std::to_string(size), body, std::nullopt, nullptr,
+      [promise](HttpResponse response) { promise->set_value(std::move(response)); });
+  const HttpResponse response = future.get();
+  BatchAnswer answer{response.status, {}, {}};
+  const std::size_t end = response.body.find("\n\n");
+  if (end == std::string::npos) return answer;
+  std::size_t at = end + 2;
+  std::istringstream head(response.body.substr(0, end));
+  for (std::string line; std::getline(head, line);) {
+    answer.lines.push_back(line);
+    const std::size_t length = std::stoul(line.substr(line.rfind(' ') + 1));
+    answer.pictures.push_back(response.body.substr(at, length));
+    at += length;
+  }
+  EXPECT_EQ(at, response.body.size());
+  return answer;
+}
+
+TEST(ThumbnailServiceShared, ABatchAnswersFromTheSharedFoldersAtTheSizeShown) {
+  PhotoSetup s;
+  LocalFileScope scope;
+  scope.grantFolder(s.home / "photos");
+  {
+    // Made once at the folder's size, sent at the tile's.
+    ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1, s.root);
+    const HttpResponse made = ask(service, s.photo, "size=300&stage=2");
+    ASSERT_EQ(made.status, 200);
+    EXPECT_EQ(decodeJpeg(made.body, JpegScale{}).value().width, 300);
+    ASSERT_TRUE(eventually([&] { return fs::exists(s.entry("x-large")); }));
+    const Result<PngFacts> entry = readPngFacts(fileBytes(s.entry("x-large")), 4096);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->width, 512);
+  }
+  // A new run: nothing in memory, the batch finds the entry and sends it at the size asked.
+  ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1, s.root);
+  const BatchAnswer batch = askBatch(service, {s.photo}, 280);
+  ASSERT_EQ(batch.status, 200);
+  ASSERT_EQ(batch.lines.size(), 1u);
+  EXPECT_EQ(batch.lines[0].substr(0, batch.lines[0].rfind(' ')), "200 2 1024x512 image/jpeg");
+  const Pixels picture = decodeJpeg(batch.pictures[0], JpegScale{}).value();
+  EXPECT_EQ(picture.width, 280);
+  EXPECT_TRUE(near(picture, kRed));
 }
 
 }  // namespace

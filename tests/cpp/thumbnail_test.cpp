@@ -11,12 +11,14 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <sstream>
 
 #include "core/local_file_scope.hpp"
 #include "opened_file.hpp"
 #include "thumbnails/exif_facts.hpp"
 #include "thumbnails/jpeg_codec.hpp"
 #include "thumbnails/jpeg_layout.hpp"
+#include "thumbnails/thumbnail_batch.hpp"
 #include "thumbnails/thumbnail_cache.hpp"
 #include "thumbnails/thumbnail_request.hpp"
 #include "thumbnails/thumbnail_service.hpp"
@@ -467,6 +469,169 @@ TEST(ThumbnailService, DropsRequestsNoLongerWanted) {
   // One worker: once a later request is answered, the dropped one is behind it.
   EXPECT_EQ(ask(service, encoded(photo), "size=32&stage=2").status, 200);
   EXPECT_FALSE(answered);
+}
+
+TEST(ThumbnailBatch, BodyIsOneUrlPathALine) {
+  struct Case {
+    std::string body;
+    std::vector<std::string> paths;  // empty: refused as InvalidArgument
+  };
+  std::string most;
+  for (std::size_t i = 0; i < kMaxBatchPhotos; ++i) most += "/%2Fp%2F" + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"/%2Fa.jpg", {"/%2Fa.jpg"}},
+      {"/%2Fa.jpg\n/%2Fb%0A.jpg\n", {"/%2Fa.jpg", "/%2Fb%0A.jpg"}},
+      {"/%2Fa.jpg\n/%2Fa.jpg", {"/%2Fa.jpg", "/%2Fa.jpg"}},
+      {"", {}},
+      {"\n", {}},
+      {"/%2Fa.jpg\n\n/%2Fb.jpg", {}},
+      {"%2Fa.jpg", {}},
+      {"/%2Fa.jpg\r\n", {"/%2Fa.jpg\r"}},  // the scope check refuses it later
+      {most + "/%2Fone-more.jpg", {}},
+  };
+  for (const Case& c : cases) {
+    const Result<std::vector<std::string_view>> parsed = parseBatchBody(c.body);
+    if (c.paths.empty()) {
+      ASSERT_FALSE(parsed) << c.body.substr(0, 40);
+      EXPECT_EQ(parsed.error().kind, ErrorKind::InvalidArgument);
+    } else {
+      ASSERT_TRUE(parsed) << c.body;
+      EXPECT_EQ(std::vector<std::string>(parsed->begin(), parsed->end()), c.paths) << c.body;
+    }
+  }
+  EXPECT_TRUE(parseBatchBody(most));
+}
+
+TEST(ThumbnailBatch, AnswerIsAHeadThenThePicturesInOrder) {
+  const auto picture = [](std::string body, ThumbnailStage stage, int w, int h) {
+    return std::make_shared<const Thumbnail>(
+        Thumbnail{std::move(body), "image/jpeg", stage, w, h, false});
+  };
+  const std::vector<BatchEntry> entries = {
+      {200, picture("AB\n\nC", ThumbnailStage::Embedded, 6000, 4000)},
+      {204, nullptr},
+      {422, picture("ignored", ThumbnailStage::Decoded, 1, 1)},
+      {200, picture("DE", ThumbnailStage::Decoded, 0, 0)},
+      {404, nullptr},
+  };
+  EXPECT_EQ(encodeBatchAnswer(entries),
+            "200 1 6000x4000 image/jpeg 5\n"
+            "204 - 0x0 - 0\n"
+            "422 - 0x0 - 0\n"
+            "200 2 0x0 image/jpeg 2\n"
+            "404 - 0x0 - 0\n"
+            "\n"
+            "AB\n\nCDE");
+}
+
+TEST(FitThumbnail, BringsADecodedJpegDownToTheSizeShownAndLeavesTheRest) {
+  const Thumbnail made{jpegOf(quarters(512, 256, {kRed, kGreen, kBlue, kWhite})),
+                       "image/jpeg",
+                       ThumbnailStage::Decoded,
+                       6000,
+                       3000,
+                       false};
+  const Thumbnail fitted = fitThumbnail(made, 300);
+  const Pixels picture = decoded(fitted.body);
+  EXPECT_EQ(picture.width, 300);
+  EXPECT_EQ(picture.height, 150);
+  EXPECT_TRUE(near(pixelAt(picture, 10, 10), kRed));
+  EXPECT_TRUE(near(pixelAt(picture, 290, 140), kWhite));
+  EXPECT_EQ(fitted.photoWidth, 6000);
+  EXPECT_EQ(fitted.stage, ThumbnailStage::Decoded);
+
+  Thumbnail embedded = made;
+  embedded.stage = ThumbnailStage::Embedded;
+  Thumbnail png = made;
+  png.contentType = "image/png";
+  Thumbnail refused;
+  refused.refused = true;
+  const Thumbnail unchanged[] = {embedded, png, Thumbnail{}, refused};
+  for (const Thumbnail& t : unchanged) EXPECT_EQ(fitThumbnail(t, 100).body, t.body);
+  EXPECT_EQ(fitThumbnail(made, 512).body, made.body) << "already the size shown";
+}
+
+// The batch as the page reads it: one line and one picture a photo.
+struct BatchRead {
+  int status = 0;
+  std::vector<std::string> lines;  // without the length
+  std::vector<std::string> pictures;
+};
+
+BatchRead askBatch(ThumbnailService& service, const std::vector<std::string>& rawPaths,
+                   const std::string& query,
+                   std::optional<std::string_view> origin = std::nullopt) {
+  std::string body;
+  for (const std::string& raw : rawPaths) body += raw + "\n";
+  auto promise = std::make_shared<std::promise<HttpResponse>>();
+  std::future<HttpResponse> future = promise->get_future();
+  service.answerBatch(query, body, origin, nullptr, [promise](HttpResponse response) {
+    promise->set_value(std::move(response));
+  });
+  const HttpResponse response = future.get();
+  BatchRead read{response.status, {}, {}};
+  const std::size_t end = response.body.find("\n\n");
+  if (response.status != 200 || end == std::string::npos) return read;
+  EXPECT_EQ(response.header("Access-Control-Allow-Origin"), kOrigin);
+  std::size_t at = end + 2;
+  std::istringstream head(response.body.substr(0, end));
+  for (std::string line; std::getline(head, line);) {
+    const std::size_t cut = line.rfind(' ');
+    read.lines.push_back(line.substr(0, cut));
+    const std::size_t length = std::stoul(line.substr(cut + 1));
+    read.pictures.push_back(response.body.substr(at, length));
+    at += length;
+  }
+  EXPECT_EQ(at, response.body.size());
+  return read;
+}
+
+TEST(ThumbnailService, ABatchAnswersWhatIsAtHandAndNeverDecodes) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string thumbnail = jpegOf(quarters(160, 80, {kRed, kGreen, kBlue, kWhite}));
+  const std::string camera =
+      folder.write("camera.jpg", withApp1(jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})),
+                                          exifPayload({1, thumbnail})));
+  const std::string plain =
+      folder.write("plain.jpg", jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})));
+  const std::string text = folder.write("text.jpg", "not really a JPEG");
+  const std::string outside =
+      elsewhere.write("c.jpg", jpegOf(quarters(640, 320, {kRed, kGreen, kBlue, kWhite})));
+  LocalFileScope scope;
+  scope.grantFolder(folder.path());
+  ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1);
+
+  const std::vector<std::string> asked = {
+      encoded(camera),
+      encoded(plain),
+      encoded(text),
+      encoded(outside),
+      encoded(folder.path() + "/missing.jpg"),
+      encoded(folder.path() + "/../" + fs::path(elsewhere.path()).filename().string() + "/c.jpg"),
+      "/" + encoded(camera).substr(1) + "%00",
+  };
+  const BatchRead first = askBatch(service, asked, "size=64");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.lines,
+            (std::vector<std::string>{"200 1 640x320 image/jpeg", "204 - 0x0 -", "204 - 0x0 -",
+                                      "403 - 0x0 -", "404 - 0x0 -", "403 - 0x0 -", "403 - 0x0 -"}));
+  EXPECT_EQ(first.pictures[0], thumbnail);
+
+  // Once decoded alone, the decoded pictures are at hand; a refusal is told as such.
+  ASSERT_EQ(ask(service, encoded(plain), "size=64&stage=2").status, 200);
+  ASSERT_EQ(ask(service, encoded(text), "size=64&stage=2").status, 422);
+  const BatchRead second =
+      askBatch(service, {encoded(plain), encoded(text), encoded(camera)}, "size=64");
+  EXPECT_EQ(second.lines, (std::vector<std::string>{"200 2 640x320 image/jpeg", "422 - 0x0 -",
+                                                    "200 1 640x320 image/jpeg"}));
+  EXPECT_EQ(decoded(second.pictures[0]).width, 64);
+
+  // The whole batch: from another page, without photos, or with a bad size.
+  EXPECT_EQ(askBatch(service, {encoded(camera)}, "size=64", "https://example.com").status, 403);
+  EXPECT_EQ(askBatch(service, {}, "size=64").status, 400);
+  EXPECT_EQ(askBatch(service, {encoded(camera)}, "size=0").lines,
+            std::vector<std::string>{"400 - 0x0 -"});
 }
 
 // A job that holds its worker until released.

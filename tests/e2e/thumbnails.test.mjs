@@ -138,6 +138,34 @@ describe('grid thumbnails', () => {
     }
   });
 
+  test("a screen's first pictures come in one batch, each checked like its own URL", async () => {
+    const line = (name) => `/${encodeURIComponent(name.startsWith('/') ? name : path.join(folder, name))}`;
+    const answer = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       fetch('thumb://localhost/?size=256', { method: 'POST', body: arguments[0] })
+         .then(async (r) => {
+           const bytes = new Uint8Array(await r.arrayBuffer());
+           let end = 0;
+           while (end + 1 < bytes.length && !(bytes[end] === 10 && bytes[end + 1] === 10)) end++;
+           const lines = new TextDecoder().decode(bytes.subarray(0, end)).split('\\n');
+           const first = bytes.subarray(end + 2, end + 2 + Number(lines[0].split(' ')[4]));
+           let binary = '';
+           for (const b of first) binary += String.fromCharCode(b);
+           const image = document.body.appendChild(new Image());
+           image.src = 'data:image/jpeg;base64,' + btoa(binary);
+           await image.decode();
+           done({ status: r.status, lines: lines.map((l) => l.slice(0, l.lastIndexOf(' '))), first: image });
+         }, (e) => done({ status: String(e) }));`,
+      [line('turned-right.jpg'), line('no-thumbnail.jpg'), line(path.join(folder, '..', 'secret.jpg')), line('/etc/passwd')].join('\n'),
+    );
+    assert.equal(answer.status, 200);
+    // Both were decoded by the tests before: at hand in memory or in the shared folders.
+    assert.deepEqual(answer.lines.slice(1), ['200 2 6000x4000 image/jpeg', '403 - 0x0 -', '403 - 0x0 -']);
+    assert.match(answer.lines[0], /^200 [12] 6000x4000 image\/jpeg$/);
+    assertUpright(await app.driver.executeAsyncScript(SAMPLE, answer.first), 'turned-right.jpg in a batch');
+    await app.driver.executeScript('arguments[0].remove()', answer.first);
+  });
+
   test('a thumbnail outside the picked folder is refused', async () => {
     const status = await app.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];

@@ -1,8 +1,10 @@
 // The loading behind a tile's picture: the host's thumbnails, asked for only while the tile is
-// in view, the embedded one first and the decoded one swapped in once it's ready.
+// in view, what the host has at hand first (with the rest of the screen, in one batch) and the
+// decoded one swapped in once it's ready.
 import { computed, onBeforeUnmount, onMounted, ref, shallowRef, watch, type Ref } from 'vue';
 import {
   filePicture,
+  loadQuickPicture,
   loadThumbnail,
   pictureBox,
   pictureKind,
@@ -78,8 +80,23 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     const wanted = size;
     let ended = false;
     try {
-      // JPEGs show the picture their camera embedded first; every kind then gets one decoded at the size shown.
-      if (kind === 'jpeg' && !lower.value) showLower(await loadThumbnail(path.value, wanted, 1, current.signal));
+      // A tile with nothing shown yet asks together with the rest of its screen: the host answers
+      // what it has at hand (a picture it made before, a JPEG's embedded one) in one batch.
+      if (!lower.value && !upper.value) {
+        const quick = await loadQuickPicture(path.value, wanted, current.signal);
+        if (quick.kind === 'refused') throw new Error(`thumbnail of ${path.value}: refused`);
+        if (quick.kind === 'picture' && quick.stage === 2) {
+          upper.value = quick.picture;
+          upperShown.value = false;
+          upperSize = wanted;
+        } else if (quick.kind === 'picture') {
+          showLower(quick.picture);
+        } else if (kind === 'jpeg') {
+          // JPEGs show the picture their camera embedded first.
+          showLower(await loadThumbnail(path.value, wanted, 1, current.signal));
+        }
+      }
+      // Every kind then gets one decoded at the size shown.
       if (upperSize < wanted) {
         const decoded = await loadThumbnail(path.value, wanted, 2, current.signal);
         if (upper.value) {

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,7 @@ namespace {
 using gtk::GObjectPtr;
 
 constexpr const char* kFolderDialogTitle = "Open Folder";
+constexpr int kLargeAllocation = 512 * 1024;
 
 GObjectPtr<WebKitWebContext> makeWebContext(const std::string& identifier) {
   // The page's data (IndexedDB with the settings) lives in the user's data folder, named by
@@ -33,6 +36,9 @@ GObjectPtr<WebKitWebContext> makeWebContext(const std::string& identifier) {
   GObjectPtr<WebKitWebContext> context(
       webkit_web_context_new_with_website_data_manager(dataManager.get()));
   webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  // One page of our own, every resource from our schemes: nothing to gain from the browser's
+  // caches, while they would keep the decoded pictures of every tile scrolled past.
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 
@@ -168,6 +174,10 @@ class Application {
 }  // namespace
 
 int runApplication(const AppConfig& config, std::span<char* const> args) {
+  // A photo read for a thumbnail takes megabytes for a moment. Left to itself glibc raises its
+  // mmap threshold after the first one is freed and serves the next from the worker's arena,
+  // which then keeps them resident; a fixed threshold hands each back to the system when done.
+  mallopt(M_MMAP_THRESHOLD, kLargeAllocation);
   Application application(config, args);
   return application.run();
 }

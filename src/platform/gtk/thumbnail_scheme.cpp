@@ -5,8 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/request_answer.hpp"
+#include "thumbnails/thumbnail_batch.hpp"
 #include "thumbnails/thumbnail_request.hpp"
 
 namespace pixlore::gtk {
@@ -41,6 +43,23 @@ void finishPending(PendingThumbnail& pending, HttpResponse&& response) {
   finishRequest(request, std::move(response));
 }
 
+// A batch names at most kMaxBatchPhotos photos; a body longer than their longest URL paths is
+// no batch.
+constexpr std::size_t kMaxBatchBody = kMaxBatchPhotos * 8192;
+
+std::optional<std::string> readBatchBody(GInputStream* stream) {
+  std::string body;
+  if (stream == nullptr) return body;
+  char buffer[16 * 1024];
+  for (;;) {
+    const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return body;
+    body.append(buffer, static_cast<std::size_t>(n));
+    if (body.size() > kMaxBatchBody) return std::nullopt;
+  }
+}
+
 struct SchemeData {
   ThumbnailService* service;
   std::string pageOrigin;
@@ -59,17 +78,30 @@ void serveThumbnail(WebKitURISchemeRequest* request, gpointer data) {
   g_object_weak_ref(G_OBJECT(request), requestFinalized, pending->weakData);
 
   const std::optional<std::string> origin = originHeader(request);
-  scheme->service->answer(
-      webkit_uri_scheme_request_get_path(request),
-      queryOf(webkit_uri_scheme_request_get_uri(request)),
-      origin ? std::optional<std::string_view>(*origin) : std::nullopt,
-      [pending] { return !pending->dropped.load(); },
-      [pending](HttpResponse response) {
-        // Direct when already on the main thread (a cached answer), else queued to it.
-        runOnMainThread([pending, response = std::move(response)]() mutable {
-          finishPending(*pending, std::move(response));
-        });
-      });
+  const std::optional<std::string_view> asking =
+      origin ? std::optional<std::string_view>(*origin) : std::nullopt;
+  const std::string_view query = queryOf(webkit_uri_scheme_request_get_uri(request));
+  auto wanted = [pending] { return !pending->dropped.load(); };
+  auto answer = [pending](HttpResponse response) {
+    // Direct when already on the main thread (a cached answer), else queued to it.
+    runOnMainThread([pending, response = std::move(response)]() mutable {
+      finishPending(*pending, std::move(response));
+    });
+  };
+  // A POST is a batch of a screen's first pictures (its body a few lines, read at once).
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method != nullptr && std::string_view(method) == "POST") {
+    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+    const std::optional<std::string> text = readBatchBody(body.get());
+    if (!text) {
+      answer(HttpResponse{413, "text/plain", {}, {}});
+      return;
+    }
+    scheme->service->answerBatch(query, *text, asking, std::move(wanted), std::move(answer));
+    return;
+  }
+  scheme->service->answer(webkit_uri_scheme_request_get_path(request), query, asking,
+                          std::move(wanted), std::move(answer));
 }
 
 }  // namespace
