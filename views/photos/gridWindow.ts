@@ -46,3 +46,34 @@ export function rowsBetween(offsets: Float64Array, top: number, bottom: number):
   if (rows <= 0 || bottom <= 0 || top >= offsets[rows] || bottom <= top) return { first: 0, end: 0 };
   return { first: rowAt(offsets, top), end: rowAt(offsets, bottom) + 1 };
 }
+
+/**
+ * Slots for the items of a window, used as the keys of their tiles: an item that stays in the
+ * window keeps its slot, and the slots of items that left go to the ones that came, so a scroll
+ * hands existing tiles new items rather than making and removing tiles.
+ */
+export class WindowSlots<T> {
+  private slotOf = new Map<T, number>();
+
+  /** The slot of each of `items`, all different; newcomers take the lowest free slots. */
+  assign(items: readonly T[]): number[] {
+    const slots = items.map((item) => this.slotOf.get(item) ?? -1);
+    const taken = new Set<number>();
+    slots.forEach((slot, i) => {
+      if (slot < 0) return;
+      if (taken.has(slot)) slots[i] = -1; // an item listed twice keeps its slot once
+      else taken.add(slot);
+    });
+    let free = 0;
+    this.slotOf = new Map();
+    items.forEach((item, i) => {
+      if (slots[i] < 0) {
+        while (taken.has(free)) free++;
+        slots[i] = free;
+        taken.add(free);
+      }
+      this.slotOf.set(item, slots[i]);
+    });
+    return slots;
+  }
+}

@@ -11,6 +11,7 @@ import {
   thumbnailSize,
   type LoadedPicture,
 } from 'library/thumbnails';
+import { forgetStart, startInView } from 'views/tile/pictureStart';
 
 interface TileWatcher {
   width(cssWidth: number): void;
@@ -52,6 +53,8 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   let upperSize = 0;
   let visible = false;
   let controller: AbortController | null = null;
+  const self = {};
+  const startLoad = () => startInView(self, () => void load());
 
   const photoSize = computed(() => upper.value?.photoSize ?? lower.value?.photoSize ?? null);
   const box = computed(() => (photoSize.value ? pictureBox(photoSize.value) : {}));
@@ -163,8 +166,11 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
       visible(inView) {
         visible = inView;
         // Out of view before its pictures came: the host drops what it hasn't started.
-        if (visible) void load();
-        else cancel();
+        if (visible) startLoad();
+        else {
+          forgetStart(self);
+          cancel();
+        }
       },
     });
   });
@@ -183,11 +189,12 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
 
   watch(path, () => {
     reset();
-    void load();
+    if (visible) startLoad();
   });
 
   onBeforeUnmount(() => {
     if (probe.value) unwatchTile(probe.value);
+    forgetStart(self);
     reset();
   });
 

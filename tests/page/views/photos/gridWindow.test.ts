@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { gridHeight, rowAt, rowOffsets, rowsBetween } from 'views/photos/gridWindow';
+import { gridHeight, rowAt, rowOffsets, rowsBetween, WindowSlots } from 'views/photos/gridWindow';
 
 // 7 tiles in 3 rows of 3 columns, 100 px squares, 4 px apart; tile 4 has chips making it 130 px tall.
 const heights = [100, 100, 100, 100, 130, 100, 100];
@@ -40,5 +40,36 @@ describe('the windowed grid', () => {
     expect(many.length).toBe(12_502);
     expect(gridHeight(many, 4)).toBe(12_501 * 54 - 4);
     expect(rowAt(many, 54 * 6000 + 10)).toBe(6000);
+  });
+});
+
+describe('the slots of the tiles in the window', () => {
+  // Windows over items 0..99 in turn, with the slot each item is drawn in.
+  const range = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => from + i);
+  it.each([
+    {
+      name: 'a scroll by a row of 3: the rows that stay keep their tiles, the row that came takes the freed one',
+      windows: [range(0, 9), range(3, 12)],
+      last: [3, 4, 5, 6, 7, 8, 0, 1, 2],
+    },
+    { name: 'a jump past the whole window: every tile is handed a new item', windows: [range(0, 6), range(50, 56)], last: [0, 1, 2, 3, 4, 5] },
+    { name: 'a taller window: new tiles after the freed ones', windows: [range(0, 6), range(3, 12)], last: [3, 4, 5, 0, 1, 2, 6, 7, 8] },
+    { name: 'a shorter window, then a longer one: the lowest free slots first', windows: [range(0, 9), range(6, 12), range(6, 18)], last: [6, 7, 8, 0, 1, 2, 3, 4, 5, 9, 10, 11] },
+    { name: 'back up a row', windows: [range(3, 12), range(0, 9)], last: [6, 7, 8, 0, 1, 2, 3, 4, 5] },
+    { name: 'an empty window, then items again', windows: [range(0, 3), [], range(0, 3)], last: [0, 1, 2] },
+  ])('$name', ({ windows, last }) => {
+    const slots = new WindowSlots<number>();
+    let assigned: number[] = [];
+    let before = new Map<number, number>();
+    for (const items of windows) {
+      assigned = slots.assign(items);
+      expect(new Set(assigned).size).toBe(items.length);
+      // An item in both windows stays in its tile.
+      items.forEach((item, i) => {
+        if (before.has(item)) expect(assigned[i]).toBe(before.get(item));
+      });
+      before = new Map(items.map((item, i) => [item, assigned[i]]));
+    }
+    expect(assigned).toEqual(last);
   });
 });
