@@ -5,7 +5,7 @@
 //
 // Tag lists are kept by reference: the library always puts a new list in place rather than
 // editing one, so a list once recorded never changes under the history.
-import { reactive, toRaw } from 'vue';
+import { toRaw } from 'vue';
 import { emitNotice } from './notices';
 import type { Photo } from './types';
 
@@ -154,8 +154,8 @@ export function takeStep(history: LabelHistory, direction: HistoryDirection): Hi
 /**
  * Gives the named photos their labels from before (undo) or after (redo) the step, whether the
  * filter shows them or not, and puts the known tags back. Selection and preview stay as they are.
- * Each photo changes through its reactive record, as any labelling does, so views and the
- * automatic save follow.
+ * Each photo changes through its fields, as any labelling does, so views and the automatic save
+ * follow.
  */
 export function applyStep(
   photos: readonly Photo[],
@@ -167,9 +167,8 @@ export function applyStep(
   const byName = new Map<string, Photo>();
   for (const photo of toRaw(photos)) if (!byName.has(photo.name)) byName.set(photo.name, photo);
   for (let i = 0; i < step.names.length; i++) {
-    const raw = byName.get(step.names[i]);
-    if (raw === undefined) continue;
-    const photo = reactive(raw) as Photo;
+    const photo = byName.get(step.names[i]);
+    if (photo === undefined) continue;
     photo.tags = labels[i].tags as string[];
     photo.emoji = labels[i].emoji;
     photo.color = labels[i].color;

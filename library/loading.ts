@@ -1,4 +1,5 @@
 // Opening a folder: its photos with the labels of its tag file, put in place in one batch.
+import { markRaw } from 'vue';
 import type { KnownTags } from './knownTags';
 import { emitNotice } from './notices';
 import { isPhotoName, readPhotoDir } from './photoFolder';
@@ -8,7 +9,7 @@ import { Photo, type LibraryState } from './types';
 
 /** Empties the library: no photos, no known tags, no preview. The folder and the filter stay. */
 export function resetLibrary(state: LibraryState, knownTags: KnownTags): void {
-  state.photos = [];
+  state.photos = markRaw([]);
   knownTags.replace([]);
   state.preview = null;
 }
@@ -34,7 +35,7 @@ export async function loadPhotos(
     resetLibrary(state, knownTags);
     knownTags.add(tags);
     state.dir = folder;
-    state.photos = photos;
+    state.photos = markRaw(photos);
     setTagFileBackupDue(folder, read.state === 'unreadable' || repaired);
     if (read.state === 'unreadable') emitNotice({ kind: 'unreadableTagFile', dir: folder });
     loaded?.();

@@ -1,11 +1,14 @@
 // How a change becomes a write: the two automatic saves of the "photos" store.
 //
 // Photos: a photo's fields are accessors over one hidden record (see `definePhotoFields`); every
-// assignment that changes a value calls the one listener the record holds. The store makes that
-// listener count the change, and a watcher over the photo list and that counter writes the tag
+// assignment that changes a value calls the one listener the record holds. Photos are never
+// wrapped in reactive proxies (a folder of 100,000 would make as many, and a dependency for every
+// field read by a derived list): the accessors tell Vue themselves what an effect read and what
+// changed, field by field, so a tile follows its own photo and nothing else. The store makes the
+// listener note the change, and a watcher over the photo list and that note writes the tag
 // file. Vue runs a watcher once per flush, after all changes of the current event, so each batch
 // writes at most once, and watching costs the same for 10 photos as for 10,000. The list itself is
-// watched for being replaced: the new list's photos then report to the counter, the old ones no
+// watched for being replaced: the new list's photos then report to the listener, the old ones no
 // longer. A batch writes only when the list in place before it held photos: the first folder
 // opened is left as it is until something changes, one opened over a folder with photos is
 // written at once. The write takes its place in the file's write queue at once, but its text is
@@ -14,7 +17,9 @@
 // later changes replace, so each write still holds its own batch.
 //
 // Settings: a deep watcher stores the whole record after every batch that changed it.
-import { shallowRef, toRaw, watch } from 'vue';
+// What 'vue' does not offer: telling Vue of a read and of a change by hand, and reading untracked.
+import { pauseTracking, resetTracking, track, trigger } from '@vue/reactivity';
+import { shallowRef, toRaw, TrackOpTypes, TriggerOpTypes, watch } from 'vue';
 import { emitNotice } from './notices';
 import { saveSettings } from './settings';
 import { writeTagFileText } from './tagFile';
@@ -41,15 +46,24 @@ interface PhotoInternals {
 }
 
 function fieldsOf(photo: Photo): PhotoInternals[typeof FIELDS] {
-  return (toRaw(photo) as unknown as PhotoInternals)[FIELDS];
+  return (photo as unknown as PhotoInternals)[FIELDS];
 }
 
-// They read and write the plain record (`toRaw`), so a view tracks the field itself and nothing else.
+// An effect (a tile's render, a derived list) that reads a field depends on that field of that
+// photo; a change of it reruns just those effects. (Held in constants: the accessors run for
+// every photo of every walk, and a module's live binding costs a lookup under some loaders.)
+const trackRead = track;
+const triggerChange = trigger;
+const READ = TrackOpTypes.GET;
+const CHANGE = TriggerOpTypes.SET;
+
 function fieldAccessor<K extends keyof PhotoFields>(key: K): PropertyDescriptor {
   return {
     enumerable: true,
     get(this: Photo) {
-      return fieldsOf(this)[key];
+      const fields = fieldsOf(this);
+      trackRead(fields, READ, key);
+      return fields[key];
     },
     set(this: Photo, value: PhotoFields[K]) {
       const fields = fieldsOf(this);
@@ -57,7 +71,41 @@ function fieldAccessor<K extends keyof PhotoFields>(key: K): PropertyDescriptor 
       const next = toRaw(value);
       if (Object.is(previous, next)) return;
       fields[key] = next;
-      fields[ON_CHANGE]?.(toRaw(this), key, previous);
+      fields[ON_CHANGE]?.(this, key, previous);
+      triggerChange(fields, CHANGE, key, next, previous);
+    },
+  };
+}
+
+/**
+ * Runs `read` without making the running effect depend on what it reads: a derived list that
+ * walks every photo depends on a change signal instead of 100,000 fields.
+ */
+export function untracked<T>(read: () => T): T {
+  pauseTracking();
+  try {
+    return read();
+  } finally {
+    resetTracking();
+  }
+}
+
+/**
+ * A counter that effects read to depend on a kind of change. Bumped on every change, it is
+ * written only when it was read since its last bump: 5,000 changes in one batch make one write.
+ */
+export function changeSignal() {
+  const version = shallowRef(0);
+  let seen = true;
+  return {
+    read(): number {
+      seen = true;
+      return version.value;
+    },
+    bump(): void {
+      if (!seen) return;
+      seen = false;
+      version.value++;
     },
   };
 }
@@ -121,11 +169,11 @@ export function photoChangeFanOut(first?: PhotoChangeListener) {
  * `alsoTell` hears of every change of a photo field as it happens (the label history).
  */
 export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener): void {
-  const photoChanges = shallowRef(0);
+  const photoChanges = changeSignal();
   // Writes whose text is not made yet, with the fields changed since their batch, as they were.
   const unwritten = new Set<Map<Photo, EarlierLabels>>();
   const notePhotoChange: PhotoChangeListener = (photo, field, previous) => {
-    photoChanges.value++;
+    photoChanges.bump();
     if (field !== 'selected' && field !== 'path') {
       for (const earlier of unwritten) {
         const was = earlier.get(photo);
@@ -163,12 +211,17 @@ export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener
     );
   }
 
-  // `before` holds the list in place before the batch: only a folder that had photos is written.
-  watch([() => state.photos, photoChanges], ([photos], [before]) => {
-    if (photos !== before) {
+  // A list put in place reports at once, so that no change made before the flush goes unnoted.
+  watch(
+    () => toRaw(state.photos),
+    (photos, before) => {
       onPhotoChange(before, undefined);
       onPhotoChange(photos, notePhotoChange);
-    }
+    },
+    { flush: 'sync' },
+  );
+  // `before` holds the list in place before the batch: only a folder that had photos is written.
+  watch([() => toRaw(state.photos), photoChanges.read], ([photos], [before]) => {
     if (before.length === 0 || state.dir === null) return;
     saveTagFile(state.dir, photos);
   });

@@ -1,4 +1,4 @@
-import { toRaw } from 'vue';
+import { markRaw } from 'vue';
 import type { Photo } from './types';
 
 /** What navigation changes besides the photos' flags. */
@@ -13,14 +13,15 @@ export function toggleSelect(photos: readonly Photo[], name: string): void {
 
 /**
  * A new list of the same records: the named photo's flag inverted, every other photo
- * (hidden ones included) unselected. Flags change through the given (reactive) records so that
- * views follow; the list holds the plain records, like the one a load puts in place.
+ * (hidden ones included) unselected.
  */
 export function toggleSelectOne(photos: readonly Photo[], name: string): Photo[] {
-  return photos.map((photo) => {
-    photo.selected = photo.name === name ? !photo.selected : false;
-    return toRaw(photo);
-  });
+  return markRaw(
+    photos.map((photo) => {
+      photo.selected = photo.name === name ? !photo.selected : false;
+      return photo;
+    }),
+  );
 }
 
 /** Selects the shown photo at `position` (alone among the shown ones when exclusive) and previews it. */

@@ -2,14 +2,14 @@
 // The bodies live in the free functions of the modules named beside them; the two automatic saves
 // are saveOnChange.ts's, undo and redo labelHistory.ts's.
 import { defineStore } from 'pinia';
-import { computed, reactive, toRaw } from 'vue';
-import { addFilterValue, filterMatcher, removeFilterValue, setFilterSwitch } from './filtering';
+import { computed, markRaw, reactive, toRaw } from 'vue';
+import { addFilterValue, filterMatcher, isFilterEmpty, removeFilterValue, setFilterSwitch } from './filtering';
 import { KnownTags } from './knownTags';
-import { createLabelHistory } from './labelHistory';
+import { createLabelHistory, isLabelField } from './labelHistory';
 import * as labelling from './labelling';
 import * as loading from './loading';
 import { COLOR_PALETTE, EMOJI_PALETTE, getEmojiCode } from './palettes';
-import { photoChangeFanOut, saveOnChange, type PhotoChangeListener } from './saveOnChange';
+import { changeSignal, photoChangeFanOut, saveOnChange, untracked, type PhotoChangeListener } from './saveOnChange';
 import * as sidecars from './sidecars';
 import * as selection from './selection';
 import * as settings from './settingsState';
@@ -26,14 +26,35 @@ export const usePhotosStore = defineStore('photos', () => {
     settings: defaultSettings(),
   });
   const history = createLabelHistory(() => toRaw(state.tags));
-  const photoChanges = photoChangeFanOut(history.photoChanged);
+  // The derived lists below walk the photos untracked and depend on this instead: one signal for
+  // every label of every photo, not three dependencies a photo.
+  const labelChanges = changeSignal();
+  const photoChanges = photoChangeFanOut((photo, field, previous) => {
+    if (isLabelField(field)) labelChanges.bump();
+    history.photoChanged(photo, field, previous);
+  });
   const knownTags = new KnownTags(state, history.knownTagsReplaced);
 
   // ---- derived lists and fixed palettes ----
-  const photosTags = computed(() => labelling.tagsInUse(state.photos));
-  const photosColors = computed(() => labelling.colorsInUse(state.photos));
-  const photosEmojis = computed(() => labelling.emojisInUse(state.photos));
-  const filteredPhotos = computed(() => state.photos.filter(filterMatcher(state.filter)));
+  // Lists are replaced, never edited, so each of these depends on the list in place, not its entries.
+  const fromLabels = <T>(derive: (photos: readonly Photo[]) => T[]) =>
+    computed<T[]>((previous) => {
+      const photos = toRaw(state.photos);
+      labelChanges.read();
+      return sameOrNew(previous, untracked(() => derive(photos)));
+    });
+  const photosTags = fromLabels(labelling.tagsInUse);
+  const photosColors = fromLabels(labelling.colorsInUse);
+  const photosEmojis = fromLabels(labelling.emojisInUse);
+  // Unchanged content keeps the same list, so the grid lays out nothing when a label change
+  // leaves the shown photos as they were.
+  const filteredPhotos = computed<Photo[]>((previous) => {
+    const photos = toRaw(state.photos);
+    if (isFilterEmpty(state.filter)) return sameOrNew(previous, photos);
+    const matches = filterMatcher(state.filter);
+    labelChanges.read();
+    return sameOrNew(previous, untracked(() => photos.filter(matches)));
+  });
   const emojiList = EMOJI_PALETTE;
   const colorHexList = COLOR_PALETTE;
 
@@ -140,3 +161,11 @@ export const usePhotosStore = defineStore('photos', () => {
 });
 
 export type PhotosStore = ReturnType<typeof usePhotosStore>;
+
+// The list seen before when the new one holds the same entries in the same order.
+function sameOrNew<T>(previous: T[] | undefined, next: readonly T[]): T[] {
+  if (previous !== undefined && previous.length === next.length && previous.every((entry, i) => entry === next[i])) {
+    return previous;
+  }
+  return markRaw(next as T[]);
+}

@@ -1,4 +1,5 @@
 // The records of the "photos" store.
+import { markRaw } from 'vue';
 import { extensionOf } from './paths';
 import { definePhotoAccessors, definePhotoFields } from './saveOnChange';
 
@@ -13,8 +14,11 @@ export class Photo {
 
   // The fields are accessors over a hidden record, which reports every change (see saveOnChange.ts).
   // They sit on the prototype: a folder of 100,000 photos does not define 600,000 properties.
+  // Vue never wraps a photo in a proxy (the mark is inherited): the accessors track and trigger
+  // each field themselves.
   static {
     definePhotoAccessors(Photo.prototype);
+    markRaw(Photo.prototype);
   }
 
   constructor(path: string, name: string) {
