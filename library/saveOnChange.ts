@@ -150,14 +150,16 @@ export function afterPaint(): Promise<void> {
 
 /** One listener that tells a fixed first listener, then every one added later (until removed). */
 export function photoChangeFanOut(first?: PhotoChangeListener) {
-  const more = new Set<PhotoChangeListener>();
+  // A new array on each addition or removal: telling runs for every photo of a batch.
+  let more: readonly PhotoChangeListener[] = [];
   const tell: PhotoChangeListener = (photo, field, previous) => {
     first?.(photo, field, previous);
-    for (const listener of more) listener(photo, field, previous);
+    const listeners = more;
+    for (let i = 0; i < listeners.length; i++) listeners[i](photo, field, previous);
   };
   const add = (listener: PhotoChangeListener): (() => void) => {
-    more.add(listener);
-    return () => void more.delete(listener);
+    if (!more.includes(listener)) more = [...more, listener];
+    return () => void (more = more.filter((other) => other !== listener));
   };
   return { tell, add };
 }
@@ -174,7 +176,7 @@ export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener
   const unwritten = new Set<Map<Photo, EarlierLabels>>();
   const notePhotoChange: PhotoChangeListener = (photo, field, previous) => {
     photoChanges.bump();
-    if (field !== 'selected' && field !== 'path') {
+    if (unwritten.size > 0 && field !== 'selected' && field !== 'path') {
       for (const earlier of unwritten) {
         const was = earlier.get(photo);
         if (!was) earlier.set(photo, { [field]: previous });
