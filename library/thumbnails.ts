@@ -219,12 +219,53 @@ function flush() {
   }
 }
 
+function whileWanted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
+  return new Promise((resolve, reject) => {
+    if (signal.aborted) return reject(abortError());
+    signal.addEventListener('abort', () => reject(abortError()), { once: true });
+    promise.then(resolve, reject);
+  });
+}
+
+// Asked for before the tiles exist, by size and path; each is taken once.
+const early = new Map<string, Promise<QuickPicture>>();
+let forgetEarly: ReturnType<typeof setTimeout> | null = null;
+// Time enough for the tiles of a folder to come; what they didn't take goes then.
+const EARLY_KEPT_MS = 10000;
+const earlyKey = (path: string, size: number) => `${size}\n${path}`;
+
 /**
- * The first picture of a photo, asked for together with every other tile that asks in the same
- * turn (a screen's tiles come into view together): one request and one answer for all of them.
- * Rejects when `signal` aborts.
+ * Asks at once for the first pictures of the photos the first screen will show at `size`, before
+ * their tiles exist: the host answers while the page lays them out, and each tile takes its own.
+ * Replaces what an earlier call asked for.
+ */
+export function prefetchQuickPictures(paths: readonly string[], size: number): void {
+  early.clear();
+  const signal = new AbortController().signal;
+  const waiters: Waiter[] = [];
+  for (const path of paths.slice(0, MAX_BATCH)) {
+    early.set(
+      earlyKey(path, size),
+      new Promise((resolve, reject) => void waiters.push({ path, signal, resolve, reject })),
+    );
+  }
+  if (waiters.length > 0) void sendBatch(size, waiters);
+  if (forgetEarly) clearTimeout(forgetEarly);
+  forgetEarly = setTimeout(() => early.clear(), EARLY_KEPT_MS);
+}
+
+/**
+ * The first picture of a photo: the one asked for early, or asked for together with every other
+ * tile that asks in the same turn (a screen's tiles come into view together): one request and one
+ * answer for all of them. Rejects when `signal` aborts.
  */
 export function loadQuickPicture(path: string, size: number, signal: AbortSignal): Promise<QuickPicture> {
+  const key = earlyKey(path, size);
+  const asked = early.get(key);
+  if (asked) {
+    early.delete(key);
+    return whileWanted(asked, signal);
+  }
   return new Promise((resolve, reject) => {
     if (signal.aborted) return reject(abortError());
     signal.addEventListener('abort', () => reject(abortError()), { once: true });
