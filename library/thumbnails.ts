@@ -62,7 +62,7 @@ export interface LoadedPicture {
   photoSize: PhotoSize | null;
 }
 
-/** Fetches one stage as an object URL; rejects on abort or when the host can't answer. */
+/** Fetches one stage as a data URL; rejects on abort or when the host can't answer. */
 export async function loadThumbnail(
   path: string,
   size: number,
@@ -71,10 +71,10 @@ export async function loadThumbnail(
 ): Promise<LoadedPicture> {
   const response = await fetch(thumbnailUrl(path, size, stage), { signal });
   if (!response.ok) throw new Error(`thumbnail of ${path}: status ${response.status}`);
-  const blob = await response.blob();
+  const bytes = new Uint8Array(await response.arrayBuffer());
   return {
-    url: URL.createObjectURL(blob),
-    owned: true,
+    url: dataUrl(response.headers.get('Content-Type') ?? 'image/jpeg', bytes),
+    owned: false,
     photoSize: parsePhotoSize(response.headers.get(PHOTO_SIZE_HEADER)),
   };
 }
@@ -158,8 +158,8 @@ export function quickPictureOf(entry: BatchEntry): QuickPicture {
 }
 
 /**
- * A small picture as a data URL: the web process decodes it at once, where an object URL's bytes
- * would first make a trip through the network process.
+ * A tile's picture as a data URL: the web process decodes it at once, where an object URL's bytes
+ * would first make a trip through the network process and stay registered there until revoked.
  */
 export function dataUrl(type: string, bytes: Uint8Array): string {
   let binary = '';

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/thread_priority.hpp"
-
 namespace pixlore {
 
 ThumbnailWorkers::ThumbnailWorkers(unsigned threads) {
@@ -38,9 +36,6 @@ bool ThumbnailWorkers::submitIdle(std::function<void()> job, std::size_t limit) 
 }
 
 void ThumbnailWorkers::run(std::stop_token stop, bool embeddedOnly) {
-  // Decodes take whole cores for long stretches: they must not slow the page that shows them.
-  // The embedded lane stays as urgent as the page.
-  if (!embeddedOnly) lowerThisThreadsPriority();
   for (;;) {
     std::function<void()> job;
     {
