@@ -219,10 +219,11 @@ async function cameraRows() {
         if (typeof scrolled === 'string') throw new Error(scrolled);
         await sleep(3000);
         const after = app.memory();
-        aboveIdle.push({ all: after.rss - idle.rss, web: after.web, idle: idle.rss });
+        aboveIdle.push({ all: after.rss - idle.rss, web: after.web, idle: idle.rss, webAbove: after.web - idle.web });
         console.log(
           `    cold run ${run + 1}: ${open.tiles} tiles: laid out ${ms(open.laidOut)}, pictures ${ms(open.quick)}, full quality ${ms(open.full)}; ` +
-            `after scrolling: all processes ${after.rss.toFixed(0)} MiB (idle ${idle.rss.toFixed(0)}), web process ${after.web.toFixed(0)} MiB`,
+            `after scrolling: all processes ${after.rss.toFixed(0)} MiB (idle ${idle.rss.toFixed(0)}), web process ${after.web.toFixed(0)} MiB ` +
+            `(idle ${idle.web.toFixed(0)}), the rest ${(after.rss - after.web).toFixed(0)} MiB (idle ${(idle.rss - idle.web).toFixed(0)})`,
         );
       } finally {
         await app.stop();
@@ -250,7 +251,7 @@ async function cameraRows() {
   row('300 camera photos: every first-screen tile shows a picture', ms(quick), 'under 200 ms', quick < 200);
   const above = median(aboveIdle.map((m) => m.all));
   row(
-    `memory after scrolling the 300, above the idle program (idle ${median(aboveIdle.map((m) => m.idle)).toFixed(0)} MiB, web process ${median(aboveIdle.map((m) => m.web)).toFixed(0)} MiB)`,
+    `memory after scrolling the 300, above the idle program (idle ${median(aboveIdle.map((m) => m.idle)).toFixed(0)} MiB, web process ${median(aboveIdle.map((m) => m.web)).toFixed(0)} MiB, ${median(aboveIdle.map((m) => m.webAbove)).toFixed(0)} above its idle)`,
     `${above.toFixed(0)} MiB`,
     'under 60 MiB',
     above < 60,

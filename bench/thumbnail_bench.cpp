@@ -112,9 +112,63 @@ int main(int argc, char** argv) {
         size, median(decoded), median(cpu), decodeCount, static_cast<double>(bytes) / decodeCount);
   }
 
-  // The whole folder through the service, as the window asks: every stage 1, then every stage 2.
   pixlore::LocalFileScope scope;
   if (!scope.grantFolder(folder)) return 1;
+
+  // A first screen's batch, as the window asks when a folder opens: the embedded pictures, then,
+  // in a new run with nothing in memory, the decoded ones from the shared thumbnail folders.
+  {
+    char pattern[] = "/tmp/pixlore-bench-shared-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::size_t screen = std::min<std::size_t>(photos.size(), 20);
+    std::string body;
+    for (std::size_t i = 0; i < screen; ++i) body += encoded(photos[i]) + "\n";
+    const auto batch = [&](pixlore::ThumbnailService& service) {
+      std::promise<std::size_t> answered;
+      const auto start = Clock::now();
+      service.answerBatch("size=240", body, std::nullopt, nullptr,
+                          [&answered](pixlore::HttpResponse response) {
+                            answered.set_value(response.body.size());
+                          });
+      const std::size_t bytes = answered.get_future().get();
+      return std::pair{msSince(start), bytes};
+    };
+    {
+      pixlore::ThumbnailService service(scope, "pixlore://localhost", 64 << 20, 0, root);
+      const auto [ms, bytes] = batch(service);
+      std::printf(
+          "first screen's batch (%zu photos at 240 px), embedded pictures: %.1f ms, %zu bytes\n",
+          screen, ms, bytes);
+      std::vector<std::future<void>> answers;
+      for (std::size_t i = 0; i < screen; ++i) {
+        auto promise = std::make_shared<std::promise<void>>();
+        answers.push_back(promise->get_future());
+        service.answer(encoded(photos[i]), "size=240&stage=2", std::nullopt, nullptr,
+                       [promise](pixlore::HttpResponse) { promise->set_value(); });
+      }
+      for (auto& answer : answers) answer.wait();
+      // Written once the workers are idle.
+      const pixlore::SharedThumbnails shared(root);
+      const auto written = [&] {
+        for (std::size_t i = 0; i < screen; ++i) {
+          if (!std::filesystem::exists(shared.entryPath(photos[i], 256))) return false;
+        }
+        return true;
+      };
+      for (int i = 0; i < 400 && !written(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    {
+      pixlore::ThumbnailService service(scope, "pixlore://localhost", 64 << 20, 0, root);
+      const auto [ms, bytes] = batch(service);
+      std::printf("the same batch in a new run, from the shared folders: %.1f ms, %zu bytes\n", ms,
+                  bytes);
+    }
+    std::filesystem::remove_all(root);
+  }
+
+  // The whole folder through the service, as the window asks: every stage 1, then every stage 2.
   for (const pixlore::ThumbnailStage stage :
        {pixlore::ThumbnailStage::Embedded, pixlore::ThumbnailStage::Decoded}) {
     pixlore::ThumbnailService service(scope, "pixlore://localhost");
