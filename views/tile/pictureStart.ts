@@ -1,14 +1,15 @@
 // When a tile that came into view starts loading its picture. While the pane scrolls, a tile
 // starts only once it stayed in view across a frame: a fast scroll passes tiles that are in view
 // for one frame alone, and their loads would only take time from the frames of the scroll.
-// Without a scroll in the last moments (a folder opened, a tile grown) the load starts at once.
+// With no scroll in the last frames (a folder opened, a tile grown) the load starts at once.
+// Counted in frames, not time: on a busy machine one frame of a scroll can take 100 ms.
 
-const QUIET_MS = 100;
-// A tile that came into view in frame n starts in frame n + 2, if it was still in view after frame n + 1.
+// A tile that came into view in frame n starts in frame n + 2, if it was still in view after
+// frame n + 1; the pane counts as still after as many frames without a scroll.
 const FRAMES_IN_VIEW = 2;
 
-let lastScroll = -Infinity;
 let frame = 0;
+let lastScroll = -Infinity; // the frame of the last scroll event
 let ticking = false;
 const waiting = new Map<object, { since: number; start: () => void }>();
 
@@ -17,7 +18,14 @@ function listen() {
   if (listening) return;
   listening = true;
   // Scroll events don't bubble: a capturing listener on the window hears every scrolled element.
-  window.addEventListener('scroll', () => (lastScroll = performance.now()), { capture: true, passive: true });
+  window.addEventListener(
+    'scroll',
+    () => {
+      lastScroll = frame;
+      tick();
+    },
+    { capture: true, passive: true },
+  );
 }
 
 function onFrame() {
@@ -28,7 +36,7 @@ function onFrame() {
     waiting.delete(owner);
     entry.start();
   }
-  if (waiting.size > 0) tick();
+  if (waiting.size > 0 || frame - lastScroll < FRAMES_IN_VIEW) tick();
 }
 
 function tick() {
@@ -40,7 +48,7 @@ function tick() {
 /** Runs `start` for `owner`, which just came into view: now, or once it stayed in view. */
 export function startInView(owner: object, start: () => void) {
   listen();
-  if (performance.now() - lastScroll > QUIET_MS) {
+  if (frame - lastScroll >= FRAMES_IN_VIEW) {
     waiting.delete(owner);
     start();
     return;
@@ -49,7 +57,7 @@ export function startInView(owner: object, start: () => void) {
   tick();
 }
 
-/** `owner` left the view (or went away) before its start came: it doesn't come. */
+/** `owner` left the view, was handed another photo or went away: its start doesn't come. */
 export function forgetStart(owner: object) {
   waiting.delete(owner);
 }

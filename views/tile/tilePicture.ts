@@ -176,6 +176,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   });
 
   function reset() {
+    forgetStart(self); // a tile handed another photo waits for it to stay in view afresh
     cancel();
     release(lower.value);
     release(upper.value);
@@ -194,7 +195,6 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
 
   onBeforeUnmount(() => {
     if (probe.value) unwatchTile(probe.value);
-    forgetStart(self);
     reset();
   });
 

@@ -1,25 +1,41 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-// The module keeps the time of the last scroll: each case gets it fresh.
+// The module counts frames and scrolls: each case gets it fresh.
 async function freshModule() {
   vi.resetModules();
   return import('views/tile/pictureStart');
 }
 
+// Frames come only when a case says so; time passes on its own.
+let requested: FrameRequestCallback[] = [];
+function frames(count: number) {
+  for (let i = 0; i < count; i++) {
+    vi.advanceTimersByTime(16);
+    const now = requested;
+    requested = [];
+    for (const callback of now) callback(performance.now());
+  }
+}
 const scroll = () => window.dispatchEvent(new Event('scroll'));
-const frames = (count: number) => vi.advanceTimersByTime(count * 16 + 1);
 
 describe('when a tile that came into view starts its picture', () => {
-  beforeEach(() => vi.useFakeTimers({ now: 10_000, toFake: ['requestAnimationFrame', 'setTimeout', 'performance', 'Date'] }));
-  afterEach(() => vi.useRealTimers());
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'performance', 'Date'] });
+    requested = [];
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => requested.push(callback));
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
 
-  it('starts at once with no scroll going on, also a while after one', async () => {
+  it('starts at once with no scroll going on, also once a scroll has stopped', async () => {
     const { startInView } = await freshModule();
     const started: string[] = [];
     startInView({}, () => started.push('first screen'));
     expect(started).toEqual(['first screen']);
     scroll();
-    vi.advanceTimersByTime(150);
+    frames(2);
     startInView({}, () => started.push('after the scroll'));
     expect(started).toEqual(['first screen', 'after the scroll']);
   });
@@ -36,6 +52,18 @@ describe('when a tile that came into view starts its picture', () => {
     expect(started).toEqual(['stays']);
     frames(5);
     expect(started).toEqual(['stays']);
+  });
+
+  it('a slow frame of a scroll does not pass for the scroll having stopped', async () => {
+    const { startInView } = await freshModule();
+    startInView({}, () => undefined);
+    const started: string[] = [];
+    scroll();
+    vi.advanceTimersByTime(500); // no frame comes meanwhile
+    startInView({}, () => started.push('in a slow frame'));
+    expect(started).toEqual([]);
+    frames(2);
+    expect(started).toEqual(['in a slow frame']);
   });
 
   it('a tile that left the view or went away before its start never starts; coming back starts it again', async () => {
