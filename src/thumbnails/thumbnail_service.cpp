@@ -1,6 +1,7 @@
 #include "thumbnails/thumbnail_service.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -219,28 +220,49 @@ void ThumbnailService::answerBatch(std::string_view query, std::string_view body
   if (origin && *origin != pageOrigin_) return answer(pageReadableAnswer(403, pageOrigin_));
   const Result<std::vector<std::string_view>> lines = parseBatchBody(body);
   if (!lines) return answer(pageReadableAnswer(400, pageOrigin_));
-  std::vector<std::string> paths(lines->begin(), lines->end());
-  // On the embedded lane: ahead of every decode, and the thread kept for it is never busy
-  // with one.
-  workers_.submit(ThumbnailStage::Embedded,
-                  [this, paths = std::move(paths), query = std::string(query),
-                   wanted = std::move(wanted), answer = std::move(answer)] {
-                    if (wanted && !wanted()) return;
-                    HttpResponse response;
-                    try {
-                      std::vector<BatchEntry> entries;
-                      entries.reserve(paths.size());
-                      for (const std::string& path : paths) {
-                        entries.push_back(batchEntry(path, query));
-                      }
-                      response = pageReadableAnswer(200, pageOrigin_);
-                      response.contentType = "application/octet-stream";
-                      response.body = encodeBatchAnswer(entries);
-                    } catch (...) {
-                      response = pageReadableAnswer(500, pageOrigin_);
-                    }
-                    answer(std::move(response));
-                  });
+  // Shared by the jobs that answer it: each takes the next photo not yet taken, and the one that
+  // ends the last photo answers.
+  struct Batch {
+    std::vector<std::string> paths;
+    std::string query;
+    Wanted wanted;
+    Answer answer;
+    std::vector<BatchEntry> entries;
+    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> done = 0;
+  };
+  auto batch = std::make_shared<Batch>();
+  batch->paths.assign(lines->begin(), lines->end());
+  batch->query = std::string(query);
+  batch->wanted = std::move(wanted);
+  batch->answer = std::move(answer);
+  batch->entries.resize(batch->paths.size());
+  // On the embedded lane, ahead of every decode, and on as many workers as are free: the thread
+  // kept for that lane is never busy with a decode.
+  const std::size_t jobs = std::min<std::size_t>(batch->paths.size(), workers_.count());
+  for (std::size_t job = 0; job < jobs; ++job) {
+    workers_.submit(ThumbnailStage::Embedded, [this, batch] {
+      if (batch->wanted && !batch->wanted()) return;
+      const std::size_t count = batch->paths.size();
+      for (std::size_t i = batch->next++; i < count; i = batch->next++) {
+        try {
+          batch->entries[i] = batchEntry(batch->paths[i], batch->query);
+        } catch (...) {
+          batch->entries[i] = {500, nullptr};
+        }
+        if (batch->done.fetch_add(1) + 1 < count) continue;
+        HttpResponse response;
+        try {
+          response = pageReadableAnswer(200, pageOrigin_);
+          response.contentType = "application/octet-stream";
+          response.body = encodeBatchAnswer(batch->entries);
+        } catch (...) {
+          response = pageReadableAnswer(500, pageOrigin_);
+        }
+        batch->answer(std::move(response));
+      }
+    });
+  }
 }
 
 }  // namespace pixlore

@@ -24,6 +24,8 @@ class ThumbnailWorkers {
   ThumbnailWorkers& operator=(const ThumbnailWorkers&) = delete;
 
   void submit(ThumbnailStage lane, std::function<void()> job);
+  // The threads, the embedded lane's own included.
+  std::size_t count() const { return threads_.size(); }
   // Work nobody waits for (writing the shared thumbnails): taken only when no thumbnail is
   // asked for. Returns false, dropping the job, when `limit` such jobs already wait.
   bool submitIdle(std::function<void()> job, std::size_t limit);
