@@ -165,6 +165,57 @@ export function photoChangeFanOut(first?: PhotoChangeListener) {
 }
 
 /**
+ * The writes whose text is not made yet, oldest first, and what each must read instead of the
+ * photos as they are now. A change is noted once, in the newest write's record only, with the
+ * field's value from before it, which is its value at the end of that write's batch. An older
+ * write finds a field in the first record from its own on that holds it: a change costs the same
+ * however many writes wait.
+ */
+export class UnwrittenBatches {
+  private readonly records: Map<Photo, EarlierLabels>[] = [];
+
+  /** A write of the batch that just ended; its text waits. */
+  open(): Map<Photo, EarlierLabels> {
+    const record = new Map<Photo, EarlierLabels>();
+    this.records.push(record);
+    return record;
+  }
+
+  note(photo: Photo, field: keyof EarlierLabels, previous: unknown): void {
+    const newest = this.records.at(-1);
+    if (newest === undefined) return;
+    const was = newest.get(photo);
+    if (!was) newest.set(photo, { [field]: previous });
+    else if (!(field in was)) Object.assign(was, { [field]: previous });
+  }
+
+  /** The fields as they were at the end of the write's batch, where they changed since; the write is no longer waiting. */
+  close(record: Map<Photo, EarlierLabels>): Map<Photo, EarlierLabels> {
+    const at = this.records.indexOf(record);
+    if (at < 0) return record;
+    for (const later of this.records.slice(at + 1)) fillFrom(record, later);
+    // A write made out of turn (another folder's queue) leaves what it held to the one before it.
+    if (at > 0) fillFrom(this.records[at - 1], record);
+    this.records.splice(at, 1);
+    return record;
+  }
+}
+
+// Gives `into` every field of `from` that it lacks; its own values stand.
+function fillFrom(into: Map<Photo, EarlierLabels>, from: ReadonlyMap<Photo, EarlierLabels>): void {
+  for (const [photo, was] of from) {
+    const mine = into.get(photo);
+    if (!mine) {
+      into.set(photo, { ...was });
+      continue;
+    }
+    for (const field of Object.keys(was) as (keyof EarlierLabels)[]) {
+      if (!(field in mine)) Object.assign(mine, { [field]: was[field] });
+    }
+  }
+}
+
+/**
  * Starts both automatic saves of the state (in the caller's effect scope). A failed tag-file write
  * is logged and shown once per folder until a write there succeeds again; a failed settings write
  * is only logged.
@@ -172,17 +223,10 @@ export function photoChangeFanOut(first?: PhotoChangeListener) {
  */
 export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener): void {
   const photoChanges = changeSignal();
-  // Writes whose text is not made yet, with the fields changed since their batch, as they were.
-  const unwritten = new Set<Map<Photo, EarlierLabels>>();
+  const unwritten = new UnwrittenBatches();
   const notePhotoChange: PhotoChangeListener = (photo, field, previous) => {
     photoChanges.bump();
-    if (unwritten.size > 0 && field !== 'selected' && field !== 'path') {
-      for (const earlier of unwritten) {
-        const was = earlier.get(photo);
-        if (!was) earlier.set(photo, { [field]: previous });
-        else if (!(field in was)) Object.assign(was, { [field]: previous });
-      }
-    }
+    if (field !== 'selected' && field !== 'path') unwritten.note(photo, field, previous);
     alsoTell?.(photo, field, previous);
   };
   // Folders whose last save failed and the user has been told so: told once per folder until a
@@ -190,15 +234,15 @@ export function saveOnChange(state: LibraryState, alsoTell?: PhotoChangeListener
   const saveFailuresShown = new Set<string>();
 
   function saveTagFile(dir: string, photos: Photo[]): void {
-    const earlier = new Map<Photo, EarlierLabels>();
-    unwritten.add(earlier);
+    const batch = unwritten.open();
     const makeText = async () => {
       try {
         await afterPaint();
-      } finally {
-        unwritten.delete(earlier);
+      } catch (err) {
+        unwritten.close(batch);
+        throw err;
       }
-      return serializeTagFile(photos, earlier);
+      return serializeTagFile(photos, unwritten.close(batch));
     };
     writeTagFileText(dir, makeText).then(
       () => {

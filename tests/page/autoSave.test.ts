@@ -2,6 +2,9 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { nextTick, toRaw } from 'vue';
 import { usePhotosStore, type PhotosStore } from 'library/store';
+import { UnwrittenBatches } from 'library/saveOnChange';
+import { serializeTagFile, type EarlierLabels } from 'library/tagFileText';
+import { Photo } from 'library/types';
 import { FakeHost, installFakeHost, settle } from './fakeHost';
 
 const A = '/photos/a';
@@ -139,5 +142,42 @@ describe('automatic save of the tag file', () => {
     store.reset();
     await settle();
     expect(host.writesTo(`${A}/.pixlore`)).toEqual(['{"files":[]}']);
+  });
+});
+
+describe('writes waiting for their text', () => {
+  // Batches of changes to two photos, a write opened after each; the writes' records, read in the
+  // order given, must each give back the photos as they were at the end of that write's batch.
+  const batches: [string, 'tags' | 'color', unknown][][] = [
+    [['a', 'color', 'f44336']],
+    [['a', 'color', '4caf50'], ['b', 'tags', ['x']]],
+    [['b', 'tags', ['y']], ['b', 'color', 'ffeb3b']],
+    [['a', 'tags', ['z']]],
+  ];
+
+  it.each([
+    ['in turn', [0, 1, 2]],
+    ['the newest first', [2, 1, 0]],
+    ['the middle one first', [1, 0, 2]],
+  ])('read %s, give each batch its own labels', (_, order) => {
+    const photos = { a: new Photo('/p/a.jpg', 'a.jpg'), b: new Photo('/p/b.jpg', 'b.jpg') };
+    const waiting = new UnwrittenBatches();
+    const records: Map<Photo, EarlierLabels>[] = [];
+    const expected: string[] = [];
+    for (const [i, changes] of batches.entries()) {
+      for (const [name, field, value] of changes) {
+        const photo = photos[name as 'a' | 'b'];
+        const previous = photo[field];
+        (photo as unknown as Record<string, unknown>)[field] = value;
+        waiting.note(photo, field, previous);
+      }
+      if (i < 3) {
+        records.push(waiting.open());
+        expected.push(serializeTagFile([photos.a, photos.b]));
+      }
+    }
+    const texts: string[] = [];
+    for (const at of order) texts[at] = serializeTagFile([photos.a, photos.b], waiting.close(records[at]));
+    expect(texts).toEqual(expected);
   });
 });
