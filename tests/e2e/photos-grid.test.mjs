@@ -121,6 +121,24 @@ describe('the windowed grid on a folder of 400 photos', () => {
     assert.deepEqual(await selectedNames(app), [at(390), at(397)]);
   });
 
+  test('after a jump over many screens, rows above and below the view are drawn again', async () => {
+    await scrollPane(app, 0);
+    const { scrollHeight } = await gridState(app);
+    await scrollPane(app, Math.round(scrollHeight / 2));
+    const around = await waitFor(
+      app,
+      `const pane = document.querySelector('.photos-block').parentElement;
+       const box = pane.getBoundingClientRect();
+       const tiles = [...document.querySelectorAll('.photo-tile')].map((t) => t.getBoundingClientRect());
+       const above = tiles.filter((r) => r.bottom <= box.top).length;
+       const below = tiles.filter((r) => r.top >= box.bottom).length;
+       return above > 0 && below > 0 && { above, below, inView: tiles.length - above - below };`,
+      'the margin around the view',
+      10000,
+    );
+    assert.ok(around.inView > 0, JSON.stringify(around));
+  });
+
   test('a key that selects a photo far from the view brings it into view', async () => {
     const at = (i) => big.names[i];
     await scrollPane(app, 0);
