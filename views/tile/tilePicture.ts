@@ -71,6 +71,23 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     lower.value = picture;
   }
 
+  // Resolves once the lower picture is drawn (or there is none to draw), or the load is dropped.
+  function lowerDrawn(signal: AbortSignal): Promise<void> {
+    return new Promise((resolve) => {
+      const done = () => {
+        stop();
+        signal.removeEventListener('abort', done);
+        // Its frame painted: a task posted from the frame's callback runs after the paint.
+        requestAnimationFrame(() => setTimeout(resolve));
+      };
+      const stop = watch([lowerLoaded, lower], ([loaded, picture]) => void ((loaded || !picture) && done()), {
+        immediate: false,
+      });
+      if (lowerLoaded.value || !lower.value || signal.aborted) done();
+      else signal.addEventListener('abort', done, { once: true });
+    });
+  }
+
   async function load() {
     if (!visible || size === 0 || controller || failed.value) return;
     const kind = pictureKind(path.value);
@@ -98,6 +115,8 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
           // JPEGs show the picture their camera embedded first.
           showLower(await loadThumbnail(path.value, wanted, 1, current.signal));
         }
+        // The decode waits until the first picture is drawn: it would take the cores that draw it.
+        await lowerDrawn(current.signal);
       }
       // Every kind then gets one decoded at the size shown.
       if (upperSize < wanted) {
