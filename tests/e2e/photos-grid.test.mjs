@@ -67,6 +67,19 @@ const GRID_STATE = `
   };`;
 const gridState = (app) => app.driver.executeScript(GRID_STATE);
 
+// The pane scrolls smoothly: its state once the selected tile is in view and the scroll has stopped
+// (a loaded machine may take a while).
+async function settledGridState(app) {
+  let last = await gridState(app);
+  for (const until = Date.now() + 10000; Date.now() < until; ) {
+    await sleep(250);
+    const now = await gridState(app);
+    if (now.scrollTop === last.scrollTop && now.selectedInView) return now;
+    last = now;
+  }
+  return last;
+}
+
 async function scrollPane(app, where) {
   await app.driver.executeScript(
     `const pane = document.querySelector('.photos-block').parentElement;
@@ -147,23 +160,20 @@ describe('the windowed grid on a folder of 400 photos', () => {
     assert.ok(!(await gridState(app)).tiles.includes(at(3)));
     await release(app, Key.ARROW_RIGHT);
     await waitFor(app, selectedIs(at(3)), `${at(3)} to be drawn selected`, 10000);
-    await sleep(1000); // the smooth scroll
-    const back = await gridState(app);
+    const back = await settledGridState(app);
     assert.equal(back.selectedInView, true, JSON.stringify(back));
     // Down by rows, past the bottom of the view: each new row is brought in as it is reached.
     for (let i = 0; i < 12; i++) await release(app, Key.ARROW_DOWN);
     await waitFor(app, selectedIs(at(51)), `${at(51)} selected`, 10000);
-    await sleep(1000);
-    const down = await gridState(app);
+    const down = await settledGridState(app);
     assert.ok(down.scrollTop > 0 && down.selectedInView, JSON.stringify(down));
     assert.deepEqual(await selectedNames(app), [at(51)]);
   });
 
   test('Ctrl+A selects every photo, drawn or not; the footer still counts them all', async () => {
     await release(app, 'a', ['ctrl']);
-    await sleep(1000); // the smooth scroll to the last photo
     const allSelected = 'const t = [...document.querySelectorAll(".photo-tile")]; return t.length > 0 && t.every((x) => x.classList.contains("photo-tile--selected"))';
-    assert.ok((await gridState(app)).inView.includes(big.names[399]), 'the last photo brought into view');
+    await app.driver.wait(async () => (await gridState(app)).inView.includes(big.names[399]), 10000, 'the last photo brought into view');
     await waitFor(app, allSelected, 'the tiles at the end drawn selected');
     await scrollPane(app, 0);
     await waitFor(app, allSelected, 'the tiles at the top drawn selected');
