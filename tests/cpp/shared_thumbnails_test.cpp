@@ -14,6 +14,7 @@
 
 #include "core/local_file_scope.hpp"
 #include "temp_folder.hpp"
+#include "thumbnail_requests.hpp"
 #include "thumbnails/jpeg_codec.hpp"
 #include "thumbnails/png_facts.hpp"
 #include "thumbnails/shared_thumbnails.hpp"
@@ -23,7 +24,12 @@ namespace pixlore {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ask;
+using testing::askBatch;
+using testing::BatchRead;
+using testing::encodedPath;
 using testing::fileBytes;
+using testing::kOrigin;
 using testing::TempFolder;
 using testing::writeFile;
 
@@ -257,22 +263,6 @@ TEST(SharedThumbnails, StoresAtomicallyWhatOthersCanRead) {
   }
 }
 
-constexpr std::string_view kOrigin = "pixlore://localhost";
-
-HttpResponse ask(ThumbnailService& service, const std::string& path, const std::string& query) {
-  std::string rawPath = "/";
-  for (const char c : path)
-    rawPath += c == '/'   ? std::string("%2F")
-               : c == ' ' ? "%20"
-               : c == '#' ? "%23"
-                          : std::string(1, c);
-  auto promise = std::make_shared<std::promise<HttpResponse>>();
-  std::future<HttpResponse> future = promise->get_future();
-  service.answer(rawPath, query, std::nullopt, nullptr,
-                 [promise](HttpResponse response) { promise->set_value(std::move(response)); });
-  return future.get();
-}
-
 // Polls for what the service writes once it is idle.
 bool eventually(const std::function<bool()>& check) {
   for (int i = 0; i < 500; ++i) {
@@ -291,7 +281,7 @@ TEST(ThumbnailServiceShared, ReadsOthersEntriesAndWritesItsOwn) {
   writeFile(s.entry("large"), s.greenEntry(256, 128));
   {
     ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1, s.root);
-    const HttpResponse first = ask(service, s.photo, "size=200&stage=1");
+    const HttpResponse first = ask(service, encodedPath(s.photo), "size=200&stage=1");
     ASSERT_EQ(first.status, 200);
     EXPECT_EQ(first.header("X-Thumbnail-Stage"), "2");
     EXPECT_EQ(first.header("X-Photo-Size"), "1024x512");
@@ -306,7 +296,7 @@ TEST(ThumbnailServiceShared, ReadsOthersEntriesAndWritesItsOwn) {
   ASSERT_EQ(::utimensat(AT_FDCWD, s.photo.c_str(), times, 0), 0);
   {
     ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1, s.root);
-    const HttpResponse remade = ask(service, s.photo, "size=256&stage=2");
+    const HttpResponse remade = ask(service, encodedPath(s.photo), "size=256&stage=2");
     ASSERT_EQ(remade.status, 200);
     EXPECT_EQ(remade.header("X-Thumbnail-Stage"), "2");
     EXPECT_TRUE(near(decodeJpeg(remade.body, JpegScale{}).value(), kRed));
@@ -333,52 +323,13 @@ TEST(ThumbnailServiceShared, KeepsNothingForPhotosSmallerThanTheTile) {
   LocalFileScope scope;
   scope.grantFolder(s.home / "photos");
   ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1, s.root);
-  const HttpResponse answer = ask(service, small, "size=256&stage=2");
+  const HttpResponse answer = ask(service, encodedPath(small), "size=256&stage=2");
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, fileBytes(small)) << "the file itself";
   // A photo that needs one is written; the small one's entry never appears beside it.
-  ask(service, s.photo, "size=256&stage=2");
+  ask(service, encodedPath(s.photo), "size=256&stage=2");
   EXPECT_TRUE(eventually([&] { return fs::exists(s.entry("large")); }));
   EXPECT_FALSE(fs::exists(s.root + "/large/" + sharedThumbnailName(fileUriOf(small))));
-}
-
-// A batch with the service's answer: the body as the page posts it, the answer as it reads it.
-struct BatchAnswer {
-  int status = 0;
-  std::vector<std::string> lines;
-  std::vector<std::string> pictures;
-};
-
-BatchAnswer askBatch(ThumbnailService& service, const std::vector<std::string>& paths, int size) {
-  std::string body;
-  for (const std::string& path : paths) {
-    body += "/";
-    for (const char c : path)
-      body += c == '/'   ? std::string("%2F")
-              : c == ' ' ? "%20"
-              : c == '#' ? "%23"
-                         : std::string(1, c);
-    body += "\n";
-  }
-  auto promise = std::make_shared<std::promise<HttpResponse>>();
-  std::future<HttpResponse> future = promise->get_future();
-  service.answerBatch(
-      "size=" + std::to_string(size), body, std::nullopt, nullptr,
-      [promise](HttpResponse response) { promise->set_value(std::move(response)); });
-  const HttpResponse response = future.get();
-  BatchAnswer answer{response.status, {}, {}};
-  const std::size_t end = response.body.find("\n\n");
-  if (end == std::string::npos) return answer;
-  std::size_t at = end + 2;
-  std::istringstream head(response.body.substr(0, end));
-  for (std::string line; std::getline(head, line);) {
-    answer.lines.push_back(line);
-    const std::size_t length = std::stoul(line.substr(line.rfind(' ') + 1));
-    answer.pictures.push_back(response.body.substr(at, length));
-    at += length;
-  }
-  EXPECT_EQ(at, response.body.size());
-  return answer;
 }
 
 TEST(ThumbnailServiceShared, ABatchAnswersFromTheSharedFoldersAtTheSizeShown) {
@@ -388,7 +339,7 @@ TEST(ThumbnailServiceShared, ABatchAnswersFromTheSharedFoldersAtTheSizeShown) {
   {
     // Made once at the folder's size, sent at the tile's.
     ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1, s.root);
-    const HttpResponse made = ask(service, s.photo, "size=300&stage=2");
+    const HttpResponse made = ask(service, encodedPath(s.photo), "size=300&stage=2");
     ASSERT_EQ(made.status, 200);
     EXPECT_EQ(decodeJpeg(made.body, JpegScale{}).value().width, 300);
     ASSERT_TRUE(eventually([&] { return fs::exists(s.entry("x-large")); }));
@@ -398,10 +349,10 @@ TEST(ThumbnailServiceShared, ABatchAnswersFromTheSharedFoldersAtTheSizeShown) {
   }
   // A new run: nothing in memory, the batch finds the entry and sends it at the size asked.
   ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1, s.root);
-  const BatchAnswer batch = askBatch(service, {s.photo}, 280);
+  const BatchRead batch = askBatch(service, {encodedPath(s.photo)}, "size=280");
   ASSERT_EQ(batch.status, 200);
   ASSERT_EQ(batch.lines.size(), 1u);
-  EXPECT_EQ(batch.lines[0].substr(0, batch.lines[0].rfind(' ')), "200 2 1024x512 image/jpeg");
+  EXPECT_EQ(batch.lines[0], "200 2 1024x512 image/jpeg");
   const Pixels picture = decodeJpeg(batch.pictures[0], JpegScale{}).value();
   EXPECT_EQ(picture.width, 280);
   EXPECT_TRUE(near(picture, kRed));

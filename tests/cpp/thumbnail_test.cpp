@@ -15,6 +15,7 @@
 
 #include "core/local_file_scope.hpp"
 #include "opened_file.hpp"
+#include "thumbnail_requests.hpp"
 #include "thumbnails/exif_facts.hpp"
 #include "thumbnails/jpeg_codec.hpp"
 #include "thumbnails/jpeg_layout.hpp"
@@ -29,6 +30,11 @@ namespace pixlore {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ask;
+using testing::askBatch;
+using testing::BatchRead;
+using testing::encodedPath;
+using testing::kOrigin;
 using testing::thumbnailAt;
 
 using Rgb = std::array<int, 3>;
@@ -376,24 +382,6 @@ TEST(ThumbnailRequest, ChecksTheScopeLikeLocalFiles) {
   EXPECT_EQ(queryOf("thumb://localhost/%2Fa.jpg"), "");
 }
 
-constexpr std::string_view kOrigin = "pixlore://localhost";
-
-std::string encoded(const std::string& path) {
-  std::string out = "/";
-  for (const char c : path) out += c == '/' ? std::string("%2F") : std::string(1, c);
-  return out;
-}
-
-// Waits for the service's answer, which may come from a worker thread.
-HttpResponse ask(ThumbnailService& service, const std::string& rawPath, const std::string& query,
-                 std::optional<std::string_view> origin = std::nullopt) {
-  auto promise = std::make_shared<std::promise<HttpResponse>>();
-  std::future<HttpResponse> future = promise->get_future();
-  service.answer(rawPath, query, origin, nullptr,
-                 [promise](HttpResponse response) { promise->set_value(std::move(response)); });
-  return future.get();
-}
-
 TEST(ThumbnailService, AnswersLikeLocalFiles) {
   TempFolder folder;
   TempFolder elsewhere;
@@ -408,7 +396,7 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
   scope.grantFolder(folder.path());
   ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1);
 
-  const HttpResponse reduced = ask(service, encoded(photo), "size=64&stage=2");
+  const HttpResponse reduced = ask(service, encodedPath(photo), "size=64&stage=2");
   EXPECT_EQ(reduced.status, 200);
   EXPECT_EQ(reduced.header("Content-Type"), "image/jpeg");
   EXPECT_EQ(reduced.header("Access-Control-Allow-Origin"), kOrigin);
@@ -417,11 +405,11 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
   EXPECT_EQ(reduced.header("Access-Control-Expose-Headers"), "X-Photo-Size, X-Thumbnail-Stage");
   EXPECT_EQ(reduced.header("X-Thumbnail-Stage"), "2");
   // Cached: the same bytes again.
-  EXPECT_EQ(ask(service, encoded(photo), "size=64&stage=2").body, reduced.body);
+  EXPECT_EQ(ask(service, encodedPath(photo), "size=64&stage=2").body, reduced.body);
   // Without an embedded thumbnail the first stage answers the decoded picture.
-  EXPECT_EQ(ask(service, encoded(photo), "size=64&stage=1").body, reduced.body);
+  EXPECT_EQ(ask(service, encodedPath(photo), "size=64&stage=1").body, reduced.body);
 
-  const HttpResponse itself = ask(service, encoded(broken), "size=64&stage=1");
+  const HttpResponse itself = ask(service, encodedPath(broken), "size=64&stage=1");
   EXPECT_EQ(itself.status, 200);
   EXPECT_EQ(itself.body, whole.substr(0, whole.size() / 2));
   EXPECT_EQ(itself.header("Access-Control-Allow-Origin"), kOrigin);
@@ -434,13 +422,14 @@ TEST(ThumbnailService, AnswersLikeLocalFiles) {
     int status;
   };
   const Refusal refusals[] = {
-      {encoded(outside), "size=64", std::nullopt, 403},
-      {encoded(folder.path() + "/../" + fs::path(elsewhere.path()).filename().string() + "/c.jpg"),
+      {encodedPath(outside), "size=64", std::nullopt, 403},
+      {encodedPath(folder.path() + "/../" + fs::path(elsewhere.path()).filename().string() +
+                   "/c.jpg"),
        "size=64", std::nullopt, 403},
-      {encoded(photo), "size=64", "https://example.com", 403},
-      {encoded(photo), "size=-1", std::nullopt, 400},
-      {encoded(folder.path() + "/missing.jpg"), "size=64", std::nullopt, 404},
-      {encoded(text), "size=64&stage=1", std::nullopt, 422},
+      {encodedPath(photo), "size=64", "https://example.com", 403},
+      {encodedPath(photo), "size=-1", std::nullopt, 400},
+      {encodedPath(folder.path() + "/missing.jpg"), "size=64", std::nullopt, 404},
+      {encodedPath(text), "size=64&stage=1", std::nullopt, 422},
   };
   for (const Refusal& r : refusals) {
     const HttpResponse response = ask(service, r.rawPath, r.query, r.origin);
@@ -459,7 +448,7 @@ TEST(ThumbnailService, DropsRequestsNoLongerWanted) {
   std::promise<void> asked;
   bool answered = false;
   service.answer(
-      encoded(photo), "size=64&stage=2", std::nullopt,
+      encodedPath(photo), "size=64&stage=2", std::nullopt,
       [&asked] {
         asked.set_value();
         return false;
@@ -467,7 +456,7 @@ TEST(ThumbnailService, DropsRequestsNoLongerWanted) {
       [&answered](HttpResponse) { answered = true; });
   asked.get_future().wait();
   // One worker: once a later request is answered, the dropped one is behind it.
-  EXPECT_EQ(ask(service, encoded(photo), "size=32&stage=2").status, 200);
+  EXPECT_EQ(ask(service, encodedPath(photo), "size=32&stage=2").status, 200);
   EXPECT_FALSE(answered);
 }
 
@@ -551,41 +540,6 @@ TEST(FitThumbnail, BringsADecodedJpegDownToTheSizeShownAndLeavesTheRest) {
   EXPECT_EQ(fitThumbnail(made, 512).body, made.body) << "already the size shown";
 }
 
-// The batch as the page reads it: one line and one picture a photo.
-struct BatchRead {
-  int status = 0;
-  std::vector<std::string> lines;  // without the length
-  std::vector<std::string> pictures;
-};
-
-BatchRead askBatch(ThumbnailService& service, const std::vector<std::string>& rawPaths,
-                   const std::string& query,
-                   std::optional<std::string_view> origin = std::nullopt) {
-  std::string body;
-  for (const std::string& raw : rawPaths) body += raw + "\n";
-  auto promise = std::make_shared<std::promise<HttpResponse>>();
-  std::future<HttpResponse> future = promise->get_future();
-  service.answerBatch(query, body, origin, nullptr, [promise](HttpResponse response) {
-    promise->set_value(std::move(response));
-  });
-  const HttpResponse response = future.get();
-  BatchRead read{response.status, {}, {}};
-  const std::size_t end = response.body.find("\n\n");
-  if (response.status != 200 || end == std::string::npos) return read;
-  EXPECT_EQ(response.header("Access-Control-Allow-Origin"), kOrigin);
-  std::size_t at = end + 2;
-  std::istringstream head(response.body.substr(0, end));
-  for (std::string line; std::getline(head, line);) {
-    const std::size_t cut = line.rfind(' ');
-    read.lines.push_back(line.substr(0, cut));
-    const std::size_t length = std::stoul(line.substr(cut + 1));
-    read.pictures.push_back(response.body.substr(at, length));
-    at += length;
-  }
-  EXPECT_EQ(at, response.body.size());
-  return read;
-}
-
 TEST(ThumbnailService, ABatchAnswersWhatIsAtHandAndNeverDecodes) {
   TempFolder folder;
   TempFolder elsewhere;
@@ -603,13 +557,14 @@ TEST(ThumbnailService, ABatchAnswersWhatIsAtHandAndNeverDecodes) {
   ThumbnailService service(scope, std::string(kOrigin), 1 << 20, 1);
 
   const std::vector<std::string> asked = {
-      encoded(camera),
-      encoded(plain),
-      encoded(text),
-      encoded(outside),
-      encoded(folder.path() + "/missing.jpg"),
-      encoded(folder.path() + "/../" + fs::path(elsewhere.path()).filename().string() + "/c.jpg"),
-      "/" + encoded(camera).substr(1) + "%00",
+      encodedPath(camera),
+      encodedPath(plain),
+      encodedPath(text),
+      encodedPath(outside),
+      encodedPath(folder.path() + "/missing.jpg"),
+      encodedPath(folder.path() + "/../" + fs::path(elsewhere.path()).filename().string() +
+                  "/c.jpg"),
+      "/" + encodedPath(camera).substr(1) + "%00",
   };
   const BatchRead first = askBatch(service, asked, "size=64");
   ASSERT_EQ(first.status, 200);
@@ -619,18 +574,18 @@ TEST(ThumbnailService, ABatchAnswersWhatIsAtHandAndNeverDecodes) {
   EXPECT_EQ(first.pictures[0], thumbnail);
 
   // Once decoded alone, the decoded pictures are at hand; a refusal is told as such.
-  ASSERT_EQ(ask(service, encoded(plain), "size=64&stage=2").status, 200);
-  ASSERT_EQ(ask(service, encoded(text), "size=64&stage=2").status, 422);
+  ASSERT_EQ(ask(service, encodedPath(plain), "size=64&stage=2").status, 200);
+  ASSERT_EQ(ask(service, encodedPath(text), "size=64&stage=2").status, 422);
   const BatchRead second =
-      askBatch(service, {encoded(plain), encoded(text), encoded(camera)}, "size=64");
+      askBatch(service, {encodedPath(plain), encodedPath(text), encodedPath(camera)}, "size=64");
   EXPECT_EQ(second.lines, (std::vector<std::string>{"200 2 640x320 image/jpeg", "422 - 0x0 -",
                                                     "200 1 640x320 image/jpeg"}));
   EXPECT_EQ(decoded(second.pictures[0]).width, 64);
 
   // The whole batch: from another page, without photos, or with a bad size.
-  EXPECT_EQ(askBatch(service, {encoded(camera)}, "size=64", "https://example.com").status, 403);
+  EXPECT_EQ(askBatch(service, {encodedPath(camera)}, "size=64", "https://example.com").status, 403);
   EXPECT_EQ(askBatch(service, {}, "size=64").status, 400);
-  EXPECT_EQ(askBatch(service, {encoded(camera)}, "size=0").lines,
+  EXPECT_EQ(askBatch(service, {encodedPath(camera)}, "size=0").lines,
             std::vector<std::string>{"400 - 0x0 -"});
 }
 
