@@ -57,8 +57,8 @@ export function pictureBox(size: PhotoSize): Record<string, string> {
 
 export interface LoadedPicture {
   url: string;
-  /** True when `url` is an object URL to revoke once it's no longer shown. */
-  owned: boolean;
+  /** True for a reduced copy the host made, false for the photo's file itself. */
+  thumbnail: boolean;
   photoSize: PhotoSize | null;
 }
 
@@ -74,14 +74,14 @@ export async function loadThumbnail(
   const bytes = new Uint8Array(await response.arrayBuffer());
   return {
     url: dataUrl(response.headers.get('Content-Type') ?? 'image/jpeg', bytes),
-    owned: false,
+    thumbnail: true,
     photoSize: parsePhotoSize(response.headers.get(PHOTO_SIZE_HEADER)),
   };
 }
 
 /** The file itself: what a tile shows when no thumbnail can be had. */
 export function filePicture(path: string): LoadedPicture {
-  return { url: photoFileUrl(path), owned: false, photoSize: null };
+  return { url: photoFileUrl(path), thumbnail: false, photoSize: null };
 }
 
 // ---- the batch of a screen's first pictures ----
@@ -152,7 +152,7 @@ export function quickPictureOf(entry: BatchEntry): QuickPicture {
   if (entry.status !== 200 || entry.bytes.length === 0) return { kind: 'alone' };
   return {
     kind: 'picture',
-    picture: { url: dataUrl(entry.type, entry.bytes), owned: false, photoSize: entry.photoSize },
+    picture: { url: dataUrl(entry.type, entry.bytes), thumbnail: true, photoSize: entry.photoSize },
     stage: entry.stage,
   };
 }

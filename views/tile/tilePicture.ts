@@ -62,12 +62,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     upperShown.value ? 'full' : lowerLoaded.value ? 'quick' : failed.value && !lower.value ? 'failed' : 'none',
   );
 
-  function release(picture: LoadedPicture | null) {
-    if (picture?.owned) URL.revokeObjectURL(picture.url);
-  }
-
   function showLower(picture: LoadedPicture | null) {
-    release(lower.value);
     lower.value = picture;
   }
 
@@ -146,14 +141,13 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   // A picture that can't be drawn (a folder named like a photo, bytes no decoder takes): the
   // tile shows a placeholder in its place.
   function onLowerError() {
-    const embedded = lower.value?.owned && pictureKind(path.value) === 'jpeg';
+    const embedded = lower.value?.thumbnail && pictureKind(path.value) === 'jpeg';
     showLower(null);
     // The camera's embedded picture alone may be bad: the decoded one still comes.
     if (!embedded) failed.value = true;
   }
 
   function onUpperError() {
-    release(upper.value);
     upper.value = null;
     upperShown.value = false;
     failed.value = true;
@@ -169,7 +163,6 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     // Decoded before it shows, so it replaces the lower picture in one frame.
     await (event.target as HTMLImageElement).decode().catch(() => undefined);
     upperShown.value = true;
-    release(lower.value);
     lower.value = null;
   }
 
@@ -197,8 +190,6 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   function reset() {
     forgetStart(self); // a tile handed another photo waits for it to stay in view afresh
     cancel();
-    release(lower.value);
-    release(upper.value);
     lower.value = null;
     upper.value = null;
     lowerLoaded.value = false;
