@@ -209,8 +209,16 @@ export function makeMetadataFolder() {
 export async function previewPhoto(app, name) {
   const tile = await tilePicture(app, name);
   await app.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', tile);
+  // The picture's box settles once its size is known (and a scroll has ended): aim at it then.
+  let rect = await tile.getRect();
+  for (const until = Date.now() + WAIT; Date.now() < until; ) {
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    const now = await tile.getRect();
+    if (['x', 'y', 'width', 'height'].every((key) => now[key] === rect[key])) break;
+    rect = now;
+  }
   // Small pictures lie partly under the tile's extension label: click near their top left corner.
-  const { width, height } = await tile.getRect();
+  const { width, height } = rect;
   await app.driver.actions().move({ origin: tile, x: -Math.floor(width / 2) + 3, y: -Math.floor(height / 2) + 3 }).click().perform();
   await app.driver.wait(async () => (await previewFooterText(app)) === name, WAIT, `${name} never became the preview`);
 }
