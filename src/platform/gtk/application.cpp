@@ -13,6 +13,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_desktop.hpp"
 #include "platform/gtk/navigation_policy.hpp"
+#include "platform/gtk/rendering.hpp"
 #include "platform/gtk/schemes.hpp"
 #include "platform/gtk/thumbnail_scheme.hpp"
 #include "platform/gtk/window_icon.hpp"
@@ -119,6 +120,7 @@ class Application {
     if (automated_) gtk::automation::allow(context_.get(), config_.info, &view_);
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    gtk::chooseRendering(settings.get());
     gtk::automation::tuneSettings(settings.get());
     unparentedView_ = GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings.get(),
