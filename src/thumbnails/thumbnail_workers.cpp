@@ -4,7 +4,8 @@
 
 namespace pixlore {
 
-ThumbnailWorkers::ThumbnailWorkers(unsigned threads) {
+ThumbnailWorkers::ThumbnailWorkers(unsigned threads, Clock::duration groupGap)
+    : groupGap_(groupGap) {
   threads_.emplace_back([this](std::stop_token stop) { run(stop, true); });
   for (unsigned i = 0; i < std::max(1u, threads); ++i) {
     threads_.emplace_back([this](std::stop_token stop) { run(stop, false); });
@@ -20,7 +21,8 @@ ThumbnailWorkers::~ThumbnailWorkers() {
 void ThumbnailWorkers::submit(ThumbnailStage lane, std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
-    (lane == ThumbnailStage::Embedded ? embedded_ : decoded_).push_back(std::move(job));
+    (lane == ThumbnailStage::Embedded ? embedded_ : decoded_)
+        .push_back({Clock::now(), std::move(job)});
   }
   ready_.notify_all();  // the embedded-only thread may be the one waiting
 }
@@ -35,6 +37,14 @@ bool ThumbnailWorkers::submitIdle(std::function<void()> job, std::size_t limit) 
   return true;
 }
 
+std::function<void()> ThumbnailWorkers::take(std::vector<Queued>& lane) {
+  auto first = lane.end() - 1;
+  while (first != lane.begin() && first->asked - (first - 1)->asked <= groupGap_) --first;
+  std::function<void()> job = std::move(first->job);
+  lane.erase(first);
+  return job;
+}
+
 void ThumbnailWorkers::run(std::stop_token stop, bool embeddedOnly) {
   for (;;) {
     std::function<void()> job;
@@ -44,11 +54,14 @@ void ThumbnailWorkers::run(std::stop_token stop, bool embeddedOnly) {
         return !embedded_.empty() || (!embeddedOnly && (!decoded_.empty() || !idle_.empty()));
       });
       if (!ready || stop.stop_requested()) return;
-      std::vector<std::function<void()>>& stack = !embedded_.empty()  ? embedded_
-                                                  : !decoded_.empty() ? decoded_
-                                                                      : idle_;
-      job = std::move(stack.back());
-      stack.pop_back();
+      if (!embedded_.empty()) {
+        job = take(embedded_);
+      } else if (!decoded_.empty()) {
+        job = take(decoded_);
+      } else {
+        job = std::move(idle_.back());
+        idle_.pop_back();
+      }
     }
     // A job answers its own failures; one that throws anyway must not end the program.
     try {

@@ -12,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "core/local_file_scope.hpp"
 #include "opened_file.hpp"
@@ -607,8 +608,9 @@ class Blocker {
   std::shared_future<void> released_ = release_.get_future().share();
 };
 
-TEST(ThumbnailWorkers, EmbeddedFirstNewestFirstAndNeverBehindADecode) {
-  ThumbnailWorkers workers(1);
+TEST(ThumbnailWorkers, EmbeddedFirstInTheOrderAskedAndNeverBehindADecode) {
+  // Every job asked for below belongs to one group.
+  ThumbnailWorkers workers(1, std::chrono::seconds(30));
   std::mutex mutex;
   std::string order;
   std::condition_variable noted;
@@ -632,7 +634,7 @@ TEST(ThumbnailWorkers, EmbeddedFirstNewestFirstAndNeverBehindADecode) {
   ASSERT_TRUE(waitFor(1));
 
   // With the embedded-only thread held too, the general worker takes embedded jobs first,
-  // then the newest decode first.
+  // then the decodes, each kind in the order asked.
   Blocker quick;
   workers.submit(ThumbnailStage::Embedded, quick.job());
   quick.waitStarted();
@@ -644,7 +646,35 @@ TEST(ThumbnailWorkers, EmbeddedFirstNewestFirstAndNeverBehindADecode) {
   decode.release();
   ASSERT_TRUE(waitFor(6));
   quick.release();
-  EXPECT_EQ(order, "eyxcba");
+  EXPECT_EQ(order, "exyabc");
+}
+
+TEST(ThumbnailWorkers, NewestGroupFirstEachInTheOrderAsked) {
+  const auto gap = std::chrono::milliseconds(150);
+  ThumbnailWorkers workers(1, gap);
+  std::mutex mutex;
+  std::string order;
+  std::condition_variable noted;
+  auto note = [&](char name) {
+    return [&, name] {
+      std::lock_guard lock(mutex);
+      order += name;
+      noted.notify_all();
+    };
+  };
+  Blocker decode;
+  workers.submit(ThumbnailStage::Decoded, decode.job());
+  decode.waitStarted();
+  // Three screens, one after the other: the one the user looks at now goes first.
+  for (const char* screen : {"abc", "de", "fgh"}) {
+    for (const char* name = screen; *name; ++name)
+      workers.submit(ThumbnailStage::Decoded, note(*name));
+    std::this_thread::sleep_for(gap * 3);
+  }
+  decode.release();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(noted.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() >= 8; }));
+  EXPECT_EQ(order, "fghdeabc");
 }
 
 TEST(ThumbnailWorkers, IdleWorkWaitsForEveryThumbnailAndIsBounded) {
