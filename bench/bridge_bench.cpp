@@ -1,6 +1,7 @@
 // Host-side cost of the bridge's heaviest answers, without the web view:
-// listFolder of 10,000 entries (JSON out) and readBytes of a 13 MB file, both through
-// Bridge::handle, plus the same file through the local-file scheme. Prints figures only.
+// listFolder of 10,000 entries (JSON out), readBytes of a 13 MB file and writeText of a tag
+// file for 100,000 photos, all through Bridge::handle, plus the 13 MB file through the
+// local-file scheme. Prints figures only.
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,12 +95,32 @@ int main() {
   const double assetMs =
       medianMs(11, [&] { check(serveLocalFile(assetPath, scope, info.pageOrigin), "asset URL"); });
 
+  // The tag file of 100,000 labelled photos, as the page sends it: escaped inside the JSON body.
+  std::string tagFile = "{\"files\":[";
+  for (int i = 0; i < 100000; ++i) {
+    if (i > 0) tagFile += ',';
+    tagFile += "{\"name\":\"IMG_" + std::to_string(100000 + i) +
+               ".jpg\",\"tags\":[],\"color\":\"f44336\"}";
+  }
+  tagFile += "]}";
+  std::string escaped;
+  for (const char c : tagFile) {
+    if (c == '"') escaped += '\\';
+    escaped += c;
+  }
+  const BridgeRequest write{
+      "POST", "writeText",
+      "{\"path\":\"" + folder + "/.pixlore\",\"contents\":\"" + escaped + "\"}", info.pageOrigin};
+  const double writeMs = medianMs(11, [&] { check(bridge.handle(write), "writeText"); });
+
   std::printf("listFolder, 10,001 entries via Bridge::handle: %.1f ms median (%zu bytes of JSON)\n",
               listMs, jsonBytes);
   std::printf("readBytes, %.0f MB via Bridge::handle: %.1f ms median, %.0f MB/s\n", megabytes,
               readMs, megabytes / (readMs / 1000));
   std::printf("asset URL, %.0f MB via serveLocalFile: %.1f ms median, %.0f MB/s\n", megabytes,
               assetMs, megabytes / (assetMs / 1000));
+  std::printf("writeText, %.1f MB (100,000 entries) via Bridge::handle: %.1f ms median\n",
+              static_cast<double>(tagFile.size()) / 1e6, writeMs);
   std::printf(
       "(host side only, warm page cache; the web view's transfer is measured separately)\n");
 

@@ -160,8 +160,8 @@ function listFolderRuns(app, folder, runs) {
        for (let i = 0; i < runs; i++) {
          const start = performance.now();
          const r = await fetch('ipc://localhost/listFolder', { method: 'POST', body: JSON.stringify({ path: folder }) });
-         const entries = await r.json();
-         out.push([performance.now() - start, entries.length]);
+         const { names } = await r.json();
+         out.push([performance.now() - start, names.length]);
        }
        return out;
      })().then(done, (e) => done(String(e)));`,

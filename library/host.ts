@@ -51,7 +51,11 @@ async function callJson<T>(command: string, args: Record<string, unknown> = {}):
 }
 
 export const bridgeHost: HostBackend = {
-  listFolder: (path) => callJson('listFolder', { path }),
+  listFolder: async (path) => {
+    // The folder's part of the paths comes once, not with every entry.
+    const { prefix, names } = await callJson<{ prefix: string; names: string[] }>('listFolder', { path });
+    return names.map((name) => ({ path: prefix + name, name }));
+  },
   readText: (path) => callJson('readText', { path }),
   readBytes: async (path) => new Uint8Array(await (await call('readBytes', { path })).arrayBuffer()),
   writeText: async (path, contents) => {

@@ -38,28 +38,33 @@ Result<CommandAnswer> jsonAnswer(Result<T> result) {
   }
 }
 
-// Written directly: a folder of 10,000 photos answers in a fraction of the time a JSON tree takes.
-// Names keep their bytes (see json_bytes.hpp).
-std::string listingJson(const std::vector<FolderEntry>& entries) {
-  std::string out = "[";
-  for (const FolderEntry& entry : entries) {
-    if (out.size() > 1) out += ',';
-    out += "{\"path\":";
-    appendJsonBytes(out, entry.path);
-    out += ",\"name\":";
-    appendJsonBytes(out, entry.name);
-    out += '}';
+// Written directly: a folder of 100,000 photos answers in a fraction of the time a JSON tree
+// takes. The folder's part of every path is sent once, and the page joins it to each name: it
+// would otherwise be most of the answer's bytes. Names keep their bytes (see json_bytes.hpp).
+std::string listingJson(const FolderNames& listed) {
+  std::size_t size = listed.prefix.size() + 24;
+  for (const std::string& name : listed.names) size += name.size() + 3;
+  std::string out;
+  out.reserve(size);
+  out += "{\"prefix\":";
+  appendJsonBytes(out, listed.prefix);
+  out += ",\"names\":[";
+  bool first = true;
+  for (const std::string& name : listed.names) {
+    if (!first) out += ',';
+    first = false;
+    appendJsonBytes(out, name);
   }
-  out += ']';
+  out += "]}";
   return out;
 }
 
 Result<CommandAnswer> doListFolder(const json& args, const CommandContext& context) {
   Result<std::string> path = stringArg(args, "path");
   if (!path) return std::unexpected(path.error());
-  Result<std::vector<FolderEntry>> entries = listFolder(context.scope, *path);
-  if (!entries) return std::unexpected(entries.error());
-  return CommandAnswer{listingJson(*entries)};
+  Result<FolderNames> listed = listFolderNames(context.scope, *path);
+  if (!listed) return std::unexpected(listed.error());
+  return CommandAnswer{listingJson(*listed)};
 }
 
 Result<CommandAnswer> doReadText(const json& args, const CommandContext& context) {

@@ -63,8 +63,7 @@ Result<Handle> openScopedFile(const LocalFileScope& scope, const std::string& pa
   return openFileBeneath(*located->folder, located->name, path);
 }
 
-Result<std::vector<FolderEntry>> listFolder(const LocalFileScope& scope,
-                                            const std::string& folder) {
+Result<FolderNames> listFolderNames(const LocalFileScope& scope, const std::string& folder) {
   if (Result<void> ok = checkFilePath(folder); !ok) return std::unexpected(ok.error());
   std::string trimmed = folder;
   while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
@@ -72,10 +71,17 @@ Result<std::vector<FolderEntry>> listFolder(const LocalFileScope& scope,
   if (!located) return std::unexpected(located.error());
   Result<std::vector<std::string>> names = listNames(*located->folder, located->name, folder);
   if (!names) return std::unexpected(names.error());
-  const std::string prefix = trimmed == "/" ? trimmed : trimmed + "/";
+  return FolderNames{trimmed == "/" ? trimmed : trimmed + "/", std::move(*names)};
+}
+
+Result<std::vector<FolderEntry>> listFolder(const LocalFileScope& scope,
+                                            const std::string& folder) {
+  Result<FolderNames> listed = listFolderNames(scope, folder);
+  if (!listed) return std::unexpected(listed.error());
   std::vector<FolderEntry> entries;
-  entries.reserve(names->size());
-  for (std::string& name : *names) entries.push_back({prefix + name, std::move(name)});
+  entries.reserve(listed->names.size());
+  for (std::string& name : listed->names)
+    entries.push_back({listed->prefix + name, std::move(name)});
   return entries;
 }
 

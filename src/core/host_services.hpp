@@ -16,11 +16,18 @@ struct FolderEntry {
   std::string name;
 };
 
+// A folder's entries as names, each entry's path being `prefix` + its name.
+struct FolderNames {
+  std::string prefix;  // the folder and its separator
+  std::vector<std::string> names;
+};
+
 // File services, confined to the scope: a granted folder or a file directly in one. Each
 // refuses (ErrorKind::Refused) a path that is relative, holds a ".." component, lies outside
 // the scope or goes through a symbolic link that leaves its folder or leads nowhere. Only
 // regular files are read.
 Result<std::vector<FolderEntry>> listFolder(const LocalFileScope& scope, const std::string& folder);
+Result<FolderNames> listFolderNames(const LocalFileScope& scope, const std::string& folder);
 // What one read may bring into memory; a larger file answers ErrorKind::TooLarge. Text is a tag
 // file or a sidecar: 100,000 photos with five tags each make a tag file of 10.7 MB. Bytes are a
 // photo (or a tag file being kept), held whole by the host and again by the page.

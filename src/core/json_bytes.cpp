@@ -255,6 +255,15 @@ class Parser {
 void appendJsonBytes(std::string& out, std::string_view bytes) {
   out += '"';
   for (std::size_t i = 0; i < bytes.size();) {
+    // A run of printable ASCII that needs no escape goes in whole: most names are nothing else.
+    const std::size_t start = i;
+    while (i < bytes.size()) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+      ++i;
+    }
+    out.append(bytes.substr(start, i - start));
+    if (i >= bytes.size()) break;
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -262,9 +271,6 @@ void appendJsonBytes(std::string& out, std::string_view bytes) {
       ++i;
     } else if (c < 0x20) {
       appendUnicodeEscape(out, c);
-      ++i;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
       ++i;
     } else if (const std::size_t length = utf8CharacterLength(bytes, i); length > 0) {
       out.append(bytes.substr(i, length));

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/bridge.hpp"
@@ -134,12 +135,12 @@ TEST_F(BridgeTest, FileServicesRoundTrip) {
   ASSERT_TRUE(scope.grantFolder(dir / "photos"));
   ASSERT_TRUE(scope.grantFolder(dir.path()));
 
-  const json listed = jsonOf(post("listFolder", json{{"path", dir / "photos"}}.dump()));
-  ASSERT_TRUE(listed.is_array());
-  ASSERT_EQ(listed.size(), 2u);
-  for (const json& entry : listed) {
-    EXPECT_EQ(entry.at("path"), dir / ("photos/" + entry.at("name").get<std::string>()));
-  }
+  // The folder's part of the paths comes once; each entry's path is it and the name.
+  const json listed = jsonOf(post("listFolder", json{{"path", dir / "photos/"}}.dump()));
+  EXPECT_EQ(listed.at("prefix"), dir / "photos/");
+  std::vector<std::string> names = listed.at("names");
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{".pixlore", "a.jpg"}));
 
   const HttpResponse text = post("readText", json{{"path", dir / "photos/.pixlore"}}.dump());
   EXPECT_EQ(jsonOf(text), "\xEF\xBB\xBF{}");
@@ -279,15 +280,16 @@ TEST_F(BridgeTest, ListingCarriesAnyFileNameAsJson) {
     ASSERT_TRUE(scope.grantFolder(folder.path()));
     const HttpResponse response = post("listFolder", json{{"path", folder.path()}}.dump());
     ASSERT_EQ(response.status, 200) << c.nameText;
-    EXPECT_NE(response.body.find(",\"name\":" + c.nameText + "}"), std::string::npos)
+    EXPECT_NE(response.body.find("\"names\":[" + c.nameText + "]"), std::string::npos)
         << response.body;
     const std::optional<json> listed = parseJsonBytes(response.body);
-    ASSERT_TRUE(listed && listed->size() == 1u) << response.body;
-    EXPECT_EQ((*listed)[0].at("name"), c.onDisk);
-    EXPECT_EQ((*listed)[0].at("path"), folder / c.onDisk);
+    ASSERT_TRUE(listed && listed->at("names").size() == 1u) << response.body;
+    EXPECT_EQ(listed->at("names")[0], c.onDisk);
+    EXPECT_EQ(listed->at("prefix").get<std::string>() + c.onDisk, folder / c.onDisk);
   }
   ASSERT_TRUE(scope.grantFolder(dir.path()));
-  EXPECT_EQ(jsonOf(post("listFolder", json{{"path", dir.path()}}.dump())), json::array());
+  EXPECT_EQ(jsonOf(post("listFolder", json{{"path", dir.path()}}.dump())),
+            (json{{"prefix", dir.path() + "/"}, {"names", json::array()}}));
 }
 
 // The page sends back the surrogates it got; every file command reaches the same bytes.
@@ -312,9 +314,10 @@ TEST_F(BridgeTest, NamesThatAreNotUtf8ReachTheirFilesInEveryCommand) {
 
   const HttpResponse listed = post("listFolder", body({{"path", folderText}}));
   ASSERT_EQ(listed.status, 200);
-  EXPECT_EQ(parseJsonBytes(listed.body)->size(), 2u);
-  EXPECT_NE(listed.body.find(R"("path":")" + folderText + R"(/caf\udce9.jpg")"), std::string::npos)
+  EXPECT_EQ(parseJsonBytes(listed.body)->at("names").size(), 2u);
+  EXPECT_NE(listed.body.find(R"("prefix":")" + folderText + R"(/")"), std::string::npos)
       << listed.body;
+  EXPECT_NE(listed.body.find(R"("caf\udce9.jpg")"), std::string::npos) << listed.body;
 
   const std::string photoText = folderText + R"(/caf\udce9.jpg)";
   EXPECT_EQ(post("readBytes", body({{"path", photoText}})).body, "\xFF\xD8\xFF\xE0 latin-1 photo");

@@ -11,7 +11,7 @@ function answer(body: BodyInit | null, status = 200, type = 'application/json') 
 
 describe('bridge to the host', () => {
   it.each<[string, () => Promise<unknown>, string, object, string, unknown]>([
-    ['listFolder', () => bridgeHost.listFolder('/p'), 'listFolder', { path: '/p' }, '[{"path":"/p/a.jpg","name":"a.jpg"}]', [{ path: '/p/a.jpg', name: 'a.jpg' }]],
+    ['listFolder', () => bridgeHost.listFolder('/p'), 'listFolder', { path: '/p' }, '{"prefix":"/p/","names":["a.jpg","b c"]}', [{ path: '/p/a.jpg', name: 'a.jpg' }, { path: '/p/b c', name: 'b c' }]],
     ['readText keeps a byte-order mark', () => bridgeHost.readText('/p/t'), 'readText', { path: '/p/t' }, '"\ufeff{}"', '\ufeff{}'],
     ['writeText', () => bridgeHost.writeText('/p/t', 'é'), 'writeText', { path: '/p/t', contents: 'é' }, 'null', undefined],
     ['copyFileTo', () => bridgeHost.copyFileTo('/a', '/b'), 'copyFileTo', { source: '/a', target: '/b' }, 'null', undefined],
@@ -26,7 +26,7 @@ describe('bridge to the host', () => {
 
   // The host sends a byte of a name that is not UTF-8 as a lone surrogate; the page must send the same back.
   it('carries a name that is not UTF-8 there and back unchanged', async () => {
-    answer('[{"path":"/p/caf\\udce9.jpg","name":"caf\\udce9.jpg"}]');
+    answer('{"prefix":"/p/","names":["caf\\udce9.jpg"]}');
     const [entry] = await bridgeHost.listFolder('/p');
     expect(entry).toEqual({ path: '/p/caf\udce9.jpg', name: 'caf\udce9.jpg' });
     const fetch = answer('null');
