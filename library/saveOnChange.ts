@@ -119,11 +119,20 @@ export function definePhotoAccessors(prototype: object): void {
   Object.defineProperties(prototype, FIELD_ACCESSORS);
 }
 
-/** Gives a new photo its hidden record; no listener yet. */
+/**
+ * Gives a new photo its hidden record; no listener yet. Assigned rather than defined: a folder of
+ * 100,000 photos opens faster, and a symbol key stays out of JSON, keys and loops all the same.
+ */
 export function definePhotoFields(photo: Photo, path: string, name: string): void {
-  Object.defineProperty(photo, FIELDS, {
-    value: { path, name, selected: false, tags: [], emoji: undefined, color: undefined, [ON_CHANGE]: undefined },
-  });
+  (photo as unknown as PhotoInternals)[FIELDS] = {
+    path,
+    name,
+    selected: false,
+    tags: [],
+    emoji: undefined,
+    color: undefined,
+    [ON_CHANGE]: undefined,
+  };
 }
 
 /** Makes `listener` the one called after every change of a field of these photos (undefined: none). */

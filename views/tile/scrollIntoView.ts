@@ -17,16 +17,17 @@ export function scrollTargetFor({ top, height, viewHeight, scrollTop }: ScrollGe
 }
 
 /**
- * Where the rule sends the pane for the last of the tiles that became selected in one change
- * (in grid order): tiles are tried from the last one back, each against the same scroll offset,
- * and the first that asks for a scroll decides; null when none does.
+ * Where the rule sends the pane for the last of the tiles that became selected in one change:
+ * `fromLast` gives their grid positions from the last one back, each is tried against the same
+ * scroll offset, and the first that asks for a scroll decides; null when none does. Only the
+ * positions tried are asked for, so a change of 100,000 tiles usually costs one.
  */
 export function lastScrollTarget(
-  count: number,
-  geometryOf: (nth: number) => ScrollGeometry,
+  fromLast: Iterable<number>,
+  geometryOf: (position: number) => ScrollGeometry,
 ): number | null {
-  for (let nth = count - 1; nth >= 0; nth--) {
-    const top = scrollTargetFor(geometryOf(nth));
+  for (const position of fromLast) {
+    const top = scrollTargetFor(geometryOf(position));
     if (top !== null) return top;
   }
   return null;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { scrollTargetFor } from 'views/tile/scrollIntoView';
+import { lastScrollTarget, scrollTargetFor } from 'views/tile/scrollIntoView';
 
 describe('scrollTargetFor', () => {
   // A pane 600 px high, scrolled to 1000: the bands are 1000..1052 and 1548..1600.
@@ -14,5 +14,31 @@ describe('scrollTargetFor', () => {
     { top: 3000, height: 80, expected: 2532, why: 'far below' },
   ])('top $top, height $height → $expected ($why)', ({ top, height, expected }) => {
     expect(scrollTargetFor({ top, height, viewHeight: 600, scrollTop: 1000 })).toBe(expected);
+  });
+});
+
+describe('lastScrollTarget', () => {
+  // Tiles of 100 px in one column; the pane shows 1000..1600.
+  const geometryOf = (position: number) => ({ top: position * 100, height: 100, viewHeight: 600, scrollTop: 1000 });
+
+  it.each([
+    { positions: [2, 12, 30], expected: 2552, why: 'the last one, below the view, decides' },
+    { positions: [2, 11, 12], expected: 148, why: 'tiles in view are passed over for the one above' },
+    { positions: [11, 12], expected: null, why: 'all in view: no scroll' },
+    { positions: [], expected: null, why: 'nothing turned' },
+  ])('$positions → $expected ($why)', ({ positions, expected }) => {
+    expect(lastScrollTarget([...positions].reverse(), geometryOf)).toBe(expected);
+  });
+
+  it('asks for no position past the one that decides', () => {
+    const asked: number[] = [];
+    function* fromLast() {
+      for (let position = 99_999; position >= 0; position--) {
+        asked.push(position);
+        yield position;
+      }
+    }
+    expect(lastScrollTarget(fromLast(), geometryOf)).toBe(9_999_452);
+    expect(asked).toEqual([99_999]);
   });
 });
