@@ -7,6 +7,7 @@
 // editing one, so a list once recorded never changes under the history.
 import { toRaw } from 'vue';
 import { emitNotice } from './notices';
+import { PhotoMarks } from './photoRecord';
 import type { Photo } from './types';
 
 export type LabelField = 'tags' | 'emoji' | 'color';
@@ -55,21 +56,28 @@ export function sameTags(a: readonly string[], b: readonly string[]): boolean {
 
 // ---- recording one batch ----
 
-/** What a batch has changed so far: each photo's labels before its first change, the known tags before. */
+/**
+ * What a batch has changed so far: each photo it changed, with its labels before its first change,
+ * and the known tags before. The marks tell a photo already noted without a lookup.
+ */
 export interface PendingStep {
-  readonly photos: Map<Photo, PhotoLabels>;
+  readonly photos: Photo[];
+  readonly before: PhotoLabels[];
+  readonly noted: PhotoMarks;
   knownTags: readonly string[] | null;
 }
 
-export function pendingStep(): PendingStep {
-  return { photos: new Map(), knownTags: null };
+/** A step to note a batch in; `marks` are the history's own, taken anew for it. */
+export function pendingStep(marks: PhotoMarks = new PhotoMarks()): PendingStep {
+  marks.newRound();
+  return { photos: [], before: [], noted: marks, knownTags: null };
 }
 
 /** Notes a label change of `photo` (already made); only its first change in the batch is kept. */
 export function notePhotoChange(pending: PendingStep, photo: Photo, field: LabelField, previous: unknown): void {
-  const { photos } = pending;
-  if (photos.has(photo)) return;
-  photos.set(photo, {
+  if (!pending.noted.mark(photo)) return;
+  pending.photos.push(photo);
+  pending.before.push({
     tags: field === 'tags' ? (previous as string[]) : photo.tags,
     emoji: field === 'emoji' ? (previous as Photo['emoji']) : photo.emoji,
     color: field === 'color' ? (previous as Photo['color']) : photo.color,
@@ -87,7 +95,9 @@ export function closeStep(pending: PendingStep, knownTagsNow: readonly string[])
   const before: PhotoLabels[] = [];
   const after: PhotoLabels[] = [];
   const fields = new Set<LabelField>();
-  for (const [photo, was] of pending.photos) {
+  for (let i = 0; i < pending.photos.length; i++) {
+    const photo = pending.photos[i];
+    const was = pending.before[i];
     const now = labelsOf(photo);
     const tags = !sameTags(was.tags, now.tags);
     const emoji = !Object.is(was.emoji, now.emoji);
@@ -200,12 +210,13 @@ export function summarizeStep(step: HistoryStep): StepSummary {
  */
 export function createLabelHistory(knownTags: () => readonly string[], limits: HistoryLimits = HISTORY_LIMITS) {
   const history = emptyHistory();
+  const marks = new PhotoMarks();
   let pending: PendingStep | null = null;
   let applying = false;
 
   function open(): PendingStep {
     if (pending === null) {
-      pending = pendingStep();
+      pending = pendingStep(marks);
       queueMicrotask(close);
     }
     return pending;

@@ -1,7 +1,7 @@
 // The records of the "photos" store.
 import { markRaw } from 'vue';
 import { extensionOf } from './paths';
-import { definePhotoAccessors, definePhotoFields } from './saveOnChange';
+import { definePhotoAccessors, definePhotoFields } from './photoRecord';
 
 /** One image file of the open folder. `emoji` and `color` hold `undefined` when the photo has no value at all. */
 export class Photo {
@@ -12,7 +12,7 @@ export class Photo {
   declare emoji: number | null | undefined;
   declare color: string | null | undefined;
 
-  // The fields are accessors over a hidden record, which reports every change (see saveOnChange.ts).
+  // The fields are accessors over a hidden record, which reports every change (see photoRecord.ts).
   // They sit on the prototype: a folder of 100,000 photos does not define 600,000 properties.
   // Vue never wraps a photo in a proxy (the mark is inherited): the accessors track and trigger
   // each field themselves.

@@ -11,6 +11,7 @@ import {
   type HistoryStep,
 } from 'library/labelHistory';
 import { onNotice, type Notice } from 'library/notices';
+import { PhotoMarks } from 'library/photoRecord';
 import type { PhotosStore } from 'library/store';
 import { Photo } from 'library/types';
 import { batch, openLibrary, selectedNames, type OpenedLibrary } from './libraryFixture';
@@ -260,6 +261,28 @@ describe('closing a step', () => {
     ]);
     expect(closed?.after[0]).toEqual({ tags: ['x', 'y'], emoji: undefined, color: 'f44336' });
     expect([...(closed?.fields ?? [])].sort()).toEqual(['color', 'tags']);
+  });
+
+  // A photo is noted once a step, by marks on the photo itself: the next step of the same history,
+  // and a step of another history, note it again.
+  it('notes a photo once a step, anew in every later step and in every other history', () => {
+    const a = photo('a', ['x']);
+    const marks = new PhotoMarks();
+    const first = pendingStep(marks);
+    const other = pendingStep();
+    for (const color of ['f44336', '4caf50']) {
+      const previous = a.color;
+      a.color = color;
+      notePhotoChange(first, a, 'color', previous);
+      notePhotoChange(other, a, 'color', previous);
+    }
+    const second = pendingStep(marks);
+    notePhotoChange(second, a, 'tags', ['x']);
+    expect([first, other, second].map((step) => step.before)).toEqual([
+      [{ tags: ['x'], emoji: undefined, color: undefined }],
+      [{ tags: ['x'], emoji: undefined, color: undefined }],
+      [{ tags: ['x'], emoji: undefined, color: '4caf50' }],
+    ]);
   });
 
   it.each<[string, string[], string[], boolean]>([
