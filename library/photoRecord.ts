@@ -140,6 +140,11 @@ export class PhotoMarks {
     fields[this.key] = this.round;
     return true;
   }
+
+  /** Whether the photo is marked in this round. */
+  has(photo: Photo): boolean {
+    return (fieldsOf(photo) as unknown as Record<symbol, number>)[this.key] === this.round;
+  }
 }
 
 /** Makes `listener` the one called after every change of a field of these photos (undefined: none). */
