@@ -174,7 +174,8 @@ const SCROLL_THROUGH = `
     last = now;
     if (i > frames) {
       pane.scrollTop = 0;
-      return done({ longest: Math.max(...gaps), slow: gaps.filter((g) => g > 50).length, frames: gaps.length, height: pane.scrollHeight });
+      const slowAt = gaps.flatMap((g, at) => (g > 50 ? [at + 1] : []));
+      return done({ longest: Math.max(...gaps), slow: slowAt.length, slowAt, frames: gaps.length, height: pane.scrollHeight });
     }
     pane.scrollTop = (total * i++) / frames;
     requestAnimationFrame(step);
@@ -283,7 +284,7 @@ async function smallRows(count, { labels }) {
     const scroll = await app.driver.executeAsyncScript(SCROLL_THROUGH, 300);
     row(
       `${count} small photos: scrolled top to bottom (${scroll.height} px) in ${scroll.frames} frames, longest frame`,
-      `${ms(scroll.longest)}, ${scroll.slow} over 50 ms`,
+      `${ms(scroll.longest)}, ${scroll.slow} over 50 ms${scroll.slow ? ` (frames ${scroll.slowAt.slice(0, 8).join(", ")})` : ""}`,
       'smooth: no frame over 50 ms',
       scroll.slow === 0,
     );
