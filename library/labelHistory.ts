@@ -8,6 +8,7 @@
 import { toRaw } from 'vue';
 import { emitNotice } from './notices';
 import { PhotoMarks } from './photoRecord';
+import { afterPaint } from './saveOnChange';
 import type { Photo } from './types';
 
 export type LabelField = 'tags' | 'emoji' | 'color';
@@ -89,27 +90,43 @@ export function noteKnownTags(pending: PendingStep, previous: readonly string[])
   pending.knownTags ??= previous;
 }
 
-/** The step the batch made, with the photos whose labels really differ now; null when nothing does. */
-export function closeStep(pending: PendingStep, knownTagsNow: readonly string[]): HistoryStep | null {
+/** A change made after the batch ended: the photo, the field and its value at the batch's end. */
+export interface LaterChange {
+  readonly photo: Photo;
+  readonly field: LabelField;
+  readonly previous: unknown;
+}
+
+/**
+ * The step the batch made, with the photos whose labels really differ now; null when nothing does.
+ * `later` is one change made since the batch ended, read as not made.
+ */
+export function closeStep(pending: PendingStep, knownTagsNow: readonly string[], later?: LaterChange): HistoryStep | null {
   const names: string[] = [];
   const before: PhotoLabels[] = [];
   const after: PhotoLabels[] = [];
-  const fields = new Set<LabelField>();
+  let anyTags = false;
+  let anyEmoji = false;
+  let anyColor = false;
   for (let i = 0; i < pending.photos.length; i++) {
     const photo = pending.photos[i];
     const was = pending.before[i];
-    const now = labelsOf(photo);
+    const now = photo === later?.photo ? { ...labelsOf(photo), [later.field]: later.previous } : labelsOf(photo);
     const tags = !sameTags(was.tags, now.tags);
     const emoji = !Object.is(was.emoji, now.emoji);
     const color = !Object.is(was.color, now.color);
     if (!tags && !emoji && !color) continue;
-    if (tags) fields.add('tags');
-    if (emoji) fields.add('emoji');
-    if (color) fields.add('color');
+    anyTags ||= tags;
+    anyEmoji ||= emoji;
+    anyColor ||= color;
     names.push(photo.name);
     before.push(was);
     after.push(now);
   }
+  const fields = new Set<LabelField>();
+  if (anyTags) fields.add('tags');
+  if (anyEmoji) fields.add('emoji');
+  if (anyColor) fields.add('color');
   const knownTags =
     pending.knownTags !== null && !sameTags(pending.knownTags, knownTagsNow)
       ? { before: pending.knownTags, after: knownTagsNow }
@@ -207,33 +224,54 @@ export function summarizeStep(step: HistoryStep): StepSummary {
  * The history of the open folder. Changes are noted as they happen; everything noted until the
  * running task ends (one event, one batch) closes into one step. Undo and redo first close what
  * is pending, and what they change themselves is not noted.
+ *
+ * The step is made after the frame that shows the batch (comparing 100,000 photos would delay
+ * it), or sooner, when undo, redo or another change comes first: until then no label has changed
+ * since the batch ended, save the one change that comes, which is read as not yet made.
  */
 export function createLabelHistory(knownTags: () => readonly string[], limits: HistoryLimits = HISTORY_LIMITS) {
   const history = emptyHistory();
   const marks = new PhotoMarks();
   let pending: PendingStep | null = null;
+  // A batch that has ended, its step not made yet.
+  let ended: PendingStep | null = null;
   let applying = false;
 
   function open(): PendingStep {
+    makeStep();
     if (pending === null) {
       pending = pendingStep(marks);
-      queueMicrotask(close);
+      queueMicrotask(endBatch);
     }
     return pending;
   }
 
-  function close(): void {
+  function endBatch(): void {
     if (pending === null) return;
-    const step = closeStep(pending, knownTags());
+    ended = pending;
     pending = null;
+    void afterPaint().then(() => makeStep());
+  }
+
+  function makeStep(later?: LaterChange): void {
+    if (ended === null) return;
+    const step = closeStep(ended, knownTags(), later);
+    ended = null;
     if (step) pushStep(history, step, limits);
+  }
+
+  function close(): void {
+    endBatch();
+    makeStep();
   }
 
   return {
     history,
     /** For the photos' change listener: any field, only labels count. */
     photoChanged(photo: Photo, field: string, previous: unknown): void {
-      if (!applying && isLabelField(field)) notePhotoChange(open(), photo, field, previous);
+      if (applying || !isLabelField(field)) return;
+      if (ended !== null) makeStep({ photo, field, previous });
+      notePhotoChange(open(), photo, field, previous);
     },
     /** Called with the known tags about to be replaced. */
     knownTagsReplaced(previous: readonly string[]): void {
@@ -242,6 +280,7 @@ export function createLabelHistory(knownTags: () => readonly string[], limits: H
     /** Forgets every step, the one being noted included (a folder was loaded). */
     clear(): void {
       pending = null;
+      ended = null;
       clearHistory(history);
     },
     /** Gives back the labels from before the last step, and says so; nothing when there is none. */

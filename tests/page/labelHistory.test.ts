@@ -104,6 +104,36 @@ describe('undo and redo of each labelling operation', () => {
     expect(store.state.tags).toEqual(['b', 'C', 'x', 'y']);
   });
 
+  // A step is made after the frame that shows its batch; batches that come sooner must not leak
+  // into it: the same photos again, and the known tags.
+  it('keeps each step its own when the next batches come before a frame is drawn', async () => {
+    await select('a.jpg', 'b.jpg');
+    const endBatch = async () => {
+      await Promise.resolve();
+      await Promise.resolve();
+    };
+    const states = [labels(store)];
+    store.toggleColorPhotos('ff9800');
+    await endBatch();
+    states.push(labels(store));
+    store.toggleColorPhotos('ffeb3b');
+    await endBatch();
+    states.push(labels(store));
+    store.addTag('late');
+    await endBatch();
+    states.push(labels(store));
+    await settle();
+
+    for (const expected of states.slice(0, -1).reverse()) {
+      await batch(() => store.undo());
+      expect(labels(store)).toEqual(expected);
+    }
+    for (const expected of states.slice(1)) {
+      await batch(() => store.redo());
+      expect(labels(store)).toEqual(expected);
+    }
+  });
+
   it('restores photos that the filter hides now, by name', async () => {
     await select('a.jpg', 'b.jpg');
     await batch(() => store.toggleColorPhotos('ff9800'));
