@@ -250,7 +250,8 @@ export function createLabelHistory(knownTags: () => readonly string[], limits: H
     if (pending === null) return;
     ended = pending;
     pending = null;
-    void afterPaint().then(() => makeStep());
+    // A turn later than the tag file's text, made after the same frame: the write is on its way first.
+    void afterPaint().then(() => setTimeout(() => makeStep()));
   }
 
   function makeStep(later?: LaterChange): void {
