@@ -44,12 +44,20 @@ type SingleLabel = 'emoji' | 'color';
 // Gives the value to every selected photo unless all of them already hold it exactly;
 // then the photos are left with no value at all, so the tag file leaves the member out.
 function toggleSingleLabel<K extends SingleLabel>(photos: readonly Photo[], label: K, value: NonNullable<Photo[K]>): void {
-  const selected = selectedPhotos(photos);
-  if (selected.length === 0) return;
-  const clear = selected.every((photo) => photo[label] === value);
-  for (const photo of selected) {
-    photo[label] = clear ? undefined : value;
+  // Two walks and no list of the selected: labelling a folder of 100,000 makes no garbage.
+  let any = false;
+  let clear = true;
+  for (const photo of photos) {
+    if (!photo.selected) continue;
+    any = true;
+    if (photo[label] !== value) {
+      clear = false;
+      break;
+    }
   }
+  if (!any) return;
+  const given = clear ? undefined : value;
+  for (const photo of photos) if (photo.selected) photo[label] = given;
 }
 
 export function toggleEmojiPhotos(photos: readonly Photo[], code: number): void {

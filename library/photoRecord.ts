@@ -52,7 +52,8 @@ function fieldAccessor<K extends keyof PhotoFields>(key: K): PropertyDescriptor 
     set(this: Photo, value: PhotoFields[K]) {
       const fields = fieldsOf(this);
       const previous = fields[key];
-      const next = toRaw(value);
+      // Only a list can come wrapped in a proxy; a flag, colour or emoji is stored as it is.
+      const next = typeof value === 'object' && value !== null ? toRaw(value) : value;
       if (Object.is(previous, next)) return;
       fields[key] = next;
       fields[ON_CHANGE]?.(this, key, previous);
