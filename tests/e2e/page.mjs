@@ -74,13 +74,24 @@ async function tilePicture(app, name) {
   return picture;
 }
 
+// Just after the grid's rows change (a jump, the margin coming back), the web driver sometimes
+// finds a tile in full view "out of bounds" (seen with the web view painting on the CPU): the
+// click is tried again, with the keys released, once the next frames are drawn.
 export async function clickTile(app, name, modifiers = []) {
-  const picture = await tilePicture(app, name);
-  let actions = app.driver.actions();
-  for (const modifier of modifiers) actions = actions.keyDown(MODIFIER[modifier]);
-  actions = actions.click(picture);
-  for (const modifier of modifiers) actions = actions.keyUp(MODIFIER[modifier]);
-  await actions.perform();
+  for (let attempt = 1; ; attempt++) {
+    const picture = await tilePicture(app, name);
+    let actions = app.driver.actions();
+    for (const modifier of modifiers) actions = actions.keyDown(MODIFIER[modifier]);
+    actions = actions.click(picture);
+    for (const modifier of modifiers) actions = actions.keyUp(MODIFIER[modifier]);
+    try {
+      return await actions.perform();
+    } catch (error) {
+      if (error.name !== 'MoveTargetOutOfBoundsError' || attempt >= 5) throw error;
+      await app.driver.actions().clear();
+      await app.driver.executeAsyncScript('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+    }
+  }
 }
 
 // Presses and releases one key, with the modifiers held around it.
