@@ -608,98 +608,90 @@ class Blocker {
   std::shared_future<void> released_ = release_.get_future().share();
 };
 
+// The jobs' names, in the order the workers ran them.
+class JobOrder {
+ public:
+  std::function<void()> note(char name) {
+    return [this, name] {
+      std::lock_guard lock(mutex_);
+      order_ += name;
+      noted_.notify_all();
+    };
+  }
+  // Whether `count` jobs have run within ten seconds.
+  bool waitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return noted_.wait_for(lock, std::chrono::seconds(10), [&] { return order_.size() >= count; });
+  }
+  std::string str() {
+    std::lock_guard lock(mutex_);
+    return order_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string order_;
+  std::condition_variable noted_;
+};
+
 TEST(ThumbnailWorkers, EmbeddedFirstInTheOrderAskedAndNeverBehindADecode) {
   // Every job asked for below belongs to one group.
   ThumbnailWorkers workers(1, std::chrono::seconds(30));
-  std::mutex mutex;
-  std::string order;
-  std::condition_variable noted;
-  auto note = [&](char name) {
-    return [&, name] {
-      std::lock_guard lock(mutex);
-      order += name;
-      noted.notify_all();
-    };
-  };
-  auto waitFor = [&](std::size_t count) {
-    std::unique_lock lock(mutex);
-    return noted.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() >= count; });
-  };
-
+  JobOrder order;
   // While a decode holds the general worker, an embedded thumbnail is still made.
   Blocker decode;
   workers.submit(ThumbnailStage::Decoded, decode.job());
   decode.waitStarted();
-  workers.submit(ThumbnailStage::Embedded, note('e'));
-  ASSERT_TRUE(waitFor(1));
+  workers.submit(ThumbnailStage::Embedded, order.note('e'));
+  ASSERT_TRUE(order.waitFor(1));
 
   // With the embedded-only thread held too, the general worker takes embedded jobs first,
   // then the decodes, each kind in the order asked.
   Blocker quick;
   workers.submit(ThumbnailStage::Embedded, quick.job());
   quick.waitStarted();
-  workers.submit(ThumbnailStage::Decoded, note('a'));
-  workers.submit(ThumbnailStage::Decoded, note('b'));
-  workers.submit(ThumbnailStage::Embedded, note('x'));
-  workers.submit(ThumbnailStage::Decoded, note('c'));
-  workers.submit(ThumbnailStage::Embedded, note('y'));
+  workers.submit(ThumbnailStage::Decoded, order.note('a'));
+  workers.submit(ThumbnailStage::Decoded, order.note('b'));
+  workers.submit(ThumbnailStage::Embedded, order.note('x'));
+  workers.submit(ThumbnailStage::Decoded, order.note('c'));
+  workers.submit(ThumbnailStage::Embedded, order.note('y'));
   decode.release();
-  ASSERT_TRUE(waitFor(6));
+  ASSERT_TRUE(order.waitFor(6));
   quick.release();
-  EXPECT_EQ(order, "exyabc");
+  EXPECT_EQ(order.str(), "exyabc");
 }
 
 TEST(ThumbnailWorkers, NewestGroupFirstEachInTheOrderAsked) {
   const auto gap = std::chrono::milliseconds(150);
   ThumbnailWorkers workers(1, gap);
-  std::mutex mutex;
-  std::string order;
-  std::condition_variable noted;
-  auto note = [&](char name) {
-    return [&, name] {
-      std::lock_guard lock(mutex);
-      order += name;
-      noted.notify_all();
-    };
-  };
+  JobOrder order;
   Blocker decode;
   workers.submit(ThumbnailStage::Decoded, decode.job());
   decode.waitStarted();
   // Three screens, one after the other: the one the user looks at now goes first.
   for (const char* screen : {"abc", "de", "fgh"}) {
     for (const char* name = screen; *name; ++name)
-      workers.submit(ThumbnailStage::Decoded, note(*name));
+      workers.submit(ThumbnailStage::Decoded, order.note(*name));
     std::this_thread::sleep_for(gap * 3);
   }
   decode.release();
-  std::unique_lock lock(mutex);
-  ASSERT_TRUE(noted.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() >= 8; }));
-  EXPECT_EQ(order, "fghdeabc");
+  ASSERT_TRUE(order.waitFor(8));
+  EXPECT_EQ(order.str(), "fghdeabc");
 }
 
 TEST(ThumbnailWorkers, IdleWorkWaitsForEveryThumbnailAndIsBounded) {
   ThumbnailWorkers workers(1);
-  std::mutex mutex;
-  std::string order;
-  std::condition_variable noted;
-  auto note = [&](char name) {
-    return [&, name] {
-      std::lock_guard lock(mutex);
-      order += name;
-      noted.notify_all();
-    };
-  };
+  JobOrder order;
   Blocker decode;
   workers.submit(ThumbnailStage::Decoded, decode.job());
   decode.waitStarted();
-  EXPECT_TRUE(workers.submitIdle(note('i'), 2));
-  EXPECT_TRUE(workers.submitIdle(note('j'), 2));
-  EXPECT_FALSE(workers.submitIdle(note('k'), 2)) << "beyond the limit";
-  workers.submit(ThumbnailStage::Decoded, note('d'));
+  EXPECT_TRUE(workers.submitIdle(order.note('i'), 2));
+  EXPECT_TRUE(workers.submitIdle(order.note('j'), 2));
+  EXPECT_FALSE(workers.submitIdle(order.note('k'), 2)) << "beyond the limit";
+  workers.submit(ThumbnailStage::Decoded, order.note('d'));
   decode.release();
-  std::unique_lock lock(mutex);
-  ASSERT_TRUE(noted.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() >= 3; }));
-  EXPECT_EQ(order, "dji");
+  ASSERT_TRUE(order.waitFor(3));
+  EXPECT_EQ(order.str(), "dji");
 }
 
 TEST(ThumbnailCache, KeepsTheRecentWithinItsBudget) {
