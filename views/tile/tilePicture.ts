@@ -62,10 +62,6 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     upperShown.value ? 'full' : lowerLoaded.value ? 'quick' : failed.value && !lower.value ? 'failed' : 'none',
   );
 
-  function showLower(picture: LoadedPicture | null) {
-    lower.value = picture;
-  }
-
   // Resolves once the lower picture is drawn (or there is none to draw), or the load is dropped.
   function lowerDrawn(signal: AbortSignal): Promise<void> {
     return new Promise((resolve) => {
@@ -75,9 +71,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
         // Its frame painted: a task posted from the frame's callback runs after the paint.
         requestAnimationFrame(() => setTimeout(resolve));
       };
-      const stop = watch([lowerLoaded, lower], ([loaded, picture]) => void ((loaded || !picture) && done()), {
-        immediate: false,
-      });
+      const stop = watch([lowerLoaded, lower], ([loaded, picture]) => void ((loaded || !picture) && done()));
       if (lowerLoaded.value || !lower.value || signal.aborted) done();
       else signal.addEventListener('abort', done, { once: true });
     });
@@ -87,7 +81,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
     if (!visible || size === 0 || controller || failed.value) return;
     const kind = pictureKind(path.value);
     if (kind === 'file') {
-      if (!lower.value) showLower(filePicture(path.value));
+      if (!lower.value) lower.value = filePicture(path.value);
       return;
     }
     const current = new AbortController();
@@ -105,10 +99,10 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
           upperShown.value = false;
           upperSize = wanted;
         } else if (quick.kind === 'picture') {
-          showLower(quick.picture);
+          lower.value = quick.picture;
         } else if (kind === 'jpeg') {
           // JPEGs show the picture their camera embedded first.
-          showLower(await loadThumbnail(path.value, wanted, 1, current.signal));
+          lower.value = await loadThumbnail(path.value, wanted, 1, current.signal);
         }
         // The decode waits until the first picture is drawn: it would take the cores that draw it.
         await lowerDrawn(current.signal);
@@ -118,7 +112,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
         const decoded = await loadThumbnail(path.value, wanted, 2, current.signal);
         if (upper.value) {
           // A larger tile: the picture shown so far stays below the new one until it's ready.
-          showLower(upper.value);
+          lower.value = upper.value;
           lowerLoaded.value = true;
         }
         upper.value = decoded;
@@ -142,7 +136,7 @@ export function useTilePicture(path: Ref<string>, probe: Ref<HTMLElement | null>
   // tile shows a placeholder in its place.
   function onLowerError() {
     const embedded = lower.value?.thumbnail && pictureKind(path.value) === 'jpeg';
-    showLower(null);
+    lower.value = null;
     // The camera's embedded picture alone may be bad: the decoded one still comes.
     if (!embedded) failed.value = true;
   }
