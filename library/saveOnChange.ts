@@ -1,8 +1,8 @@
 // How a change becomes a write: the two automatic saves of the "photos" store.
 //
 // Photos: every assignment that changes a photo's field calls the one listener its hidden record
-// holds (photoRecord.ts). The store makes the listener note the change, and a watcher over the photo list and that note writes the tag
-// file. Vue runs a watcher once per flush, after all changes of the current event, so each batch
+// holds (photoRecord.ts). The store makes the listener note the change, and a watcher over the
+// photo list and that note writes the tag file. Vue runs a watcher once per flush, after all changes of the current event, so each batch
 // writes at most once, and watching costs the same for 10 photos as for 10,000. The list itself is
 // watched for being replaced: the new list's photos then report to the listener, the old ones no
 // longer. A batch writes only when the list in place before it held photos: the first folder
